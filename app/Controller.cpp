@@ -1,0 +1,73 @@
+// The wizard's spine: start-up, the page state machine, Next, Cancel and closing.
+#include "install/StartTerminal.h"
+#include "toolkit/Dialogs.h"
+#include "wizard/MainForm.h"
+
+void TMainForm::FormCreate(TComponent*) {
+    LoadBranding();
+    ComposePageTexts(PageTexts, BrandingSettings);
+    ApplyBranding();
+    ProgressBar1->SetRange(0, 26); // one step for each letter A to Z
+    WizardState.CurrentInstallFolder.clear();
+    WizardState.InstallFailed = 0;
+    ShowPage(WizardPage());
+    PrepareDiscovery();
+}
+
+int32_t TMainForm::CheckedCount() const {
+    const int n = CLB->Count();
+    int32_t count = 0;
+    for (int i = 0; i < n; ++i)
+        if (CLB->Checked(i))
+            ++count;
+    return count;
+}
+
+void TMainForm::Button_NextClick(TComponent*) {
+    const int32_t page = WizardPage();
+    if (page == PageDestination && CheckedCount() == 0) {
+        ShowWarning(u"Please choose at least one installation folder!");
+        return;
+    }
+    if (page == PageFinished) {
+        if (CheckBox_RunMT4->Checked()) {
+            // Joined as they stand: a discovered folder ends in "\" already, which the file
+            // system reads as one delimiter.
+            const Text path = WizardState.RunTerminalFolder + u"\\terminal.exe";
+            const DWORD attributes = GetFileAttributesW(W(path));
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                StartTerminal(path, Handle());
+        }
+        Close();
+        return;
+    }
+    SetWizardPage(page + 1);
+    ShowPage(WizardPage());
+    if (WizardPage() == PageDestination)
+        Button_Next->SetEnabled(CheckedCount() > 0);
+    if (WizardPage() == PageCopy)
+        RunInstallation();
+}
+
+void TMainForm::Button_CancelClick(TComponent*) {
+    const Text question =
+        u"Are you sure you want to cancel " + BrandingSettings.ProductName + u" installation?";
+    if (AskConfirmation(question) != TModalResult::Yes)
+        return;
+    if (TreeScanner->SearchInProgress())
+        TreeScanner->Continue = false;
+    Close();
+}
+
+void TMainForm::FormClose(TComponent*) {
+    if (TreeScanner->SearchInProgress())
+        TreeScanner->Continue = false;
+    WizardState.DataFolderList.reset();
+    WizardState.OriginFolderList.reset();
+}
+
+void TMainForm::TreeScannerSearchDone(TComponent*) {
+    ProgressBar1->SetPosition(ProgressBar1->Max());
+    SetWizardPage(PageWelcome);
+    ShowPage(PageWelcome);
+}

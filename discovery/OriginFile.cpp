@@ -1,0 +1,1 @@
+#include "OriginFile.h"

@@ -1,0 +1,415 @@
+#include "TreeScan.h"
+
+#include "base/Exception.h"
+#include "base/PathText.h"
+#include "toolkit/Application.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <vector>
+
+namespace {
+
+// FILE_ATTRIBUTE_VOLUME_LABEL of old; the listing still excludes it unless asked for.
+constexpr DWORD kVolumeLabelAttribute = 0x00000008;
+
+// Longest full path the ordinary (non-"\\?\") form is given to the file system. The
+// platform's limit is MAX_PATH including the terminating NUL; switching a little earlier
+// costs nothing.
+constexpr size_t kOrdinaryPathLimit = MAX_PATH - 12;
+
+// Queue states of touch and pointer input (Windows 8 and later; the build targets 7).
+constexpr UINT kQueueTouch = 0x0800;
+constexpr UINT kQueuePointer = 0x1000;
+
+// Even with nothing pending, the message pump runs at least this often, so the window
+// never looks hung to the system.
+constexpr ULONGLONG kForcedPumpMilliseconds = 50;
+
+class FindHandle {
+  public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    ~FindHandle() {
+        if (Valid())
+            FindClose(handle_);
+    }
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW& data) {
+    return FindFirstFileExW(pattern, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                            FIND_FIRST_EX_LARGE_FETCH);
+}
+
+bool IsDotEntry(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
+// How a mask is matched. Wildcards, short-name forms ("~"), DOS wildcard characters,
+// folder parts and names the platform trims (a trailing dot or space) go to the platform's
+// own listing; every other mask names one entry and is compared with the names of the
+// directory's full listing, as the file system compares names (ordinal, ignoring case).
+enum class MaskKind { MatchAll, Name, Platform };
+
+MaskKind KindOf(const Text& mask) {
+    if (mask == u"*" || mask == u"*.*")
+        return MaskKind::MatchAll;
+    if (mask.empty() || mask.back() == u'.' || mask.back() == u' ')
+        return MaskKind::Platform;
+    if (mask.find_first_of(u"*?<>\"~\\/:") != Text::npos)
+        return MaskKind::Platform;
+    return MaskKind::Name;
+}
+
+// A directory's identity: volume serial number and file index.
+struct Identity {
+    DWORD volume = 0;
+    ULONGLONG index = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+bool QueryIdentity(const wchar_t* path, Identity& identity) {
+    const HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!ok)
+        return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+// Directory links that can lead back up the tree: entries with the reparse-point
+// attribute whose tag names another place (symbolic links, junctions, mount points).
+// A tag of 0 (not reported, as under Wine) counts as such a link.
+bool MayBeDirectoryLink(DWORD attributes, DWORD reparseTag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+           (reparseTag == 0 || IsReparseTagNameSurrogate(reparseTag));
+}
+
+Text CurrentDirectory() {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    Text directory(size, u'\0');
+    const DWORD length =
+        size ? GetCurrentDirectoryW(size, reinterpret_cast<wchar_t*>(directory.data())) : 0;
+    if (length == 0 || length >= size)
+        throw Exception(FormatText(u"The current directory cannot be read: %s",
+                                   {SystemErrorMessage(GetLastError())}));
+    directory.resize(length);
+    return directory;
+}
+
+// The full path of a directory as the system resolves it, or an empty text.
+Text FullPath(const Text& directory) {
+    const DWORD size = GetFullPathNameW(W(directory), 0, nullptr, nullptr);
+    if (size == 0)
+        return Text();
+    Text full(size, u'\0');
+    const DWORD length =
+        GetFullPathNameW(W(directory), size, reinterpret_cast<wchar_t*>(full.data()), nullptr);
+    if (length == 0 || length >= size)
+        return Text();
+    full.resize(length);
+    return full;
+}
+
+// A full path in the "\\?\" form, which has no length limit.
+Text LongForm(const Text& full) {
+    if (full.empty() || full.starts_with(u"\\\\?\\") || full.starts_with(u"\\\\.\\"))
+        return full;
+    if (full.starts_with(u"\\\\"))
+        return u"\\\\?\\UNC\\" + full.substr(2);
+    return u"\\\\?\\" + full;
+}
+
+} // namespace
+
+// The state of one walk: the current path, the directories on it, and the masks.
+class TTreeScanner::Walk {
+  public:
+    explicit Walk(TTreeScanner& scanner);
+    void Run() { ScanDirectory(); }
+
+  private:
+    struct Subdirectory {
+        Text name; // with the trailing "\"
+        DWORD attributes;
+        DWORD reparseTag;
+    };
+    struct FileEntry {
+        Text name;
+        int32_t size;
+    };
+    struct MatchedFile {
+        size_t mask;
+        FileEntry file;
+    };
+    // A directory on the current path; its identity is looked up only when a link
+    // has to be compared with it.
+    struct Frame {
+        explicit Frame(size_t length) : pathLength(length) {}
+        size_t pathLength;
+        bool identityLooked = false;
+        bool identityKnown = false;
+        Identity identity;
+    };
+
+    void ScanDirectory();
+    void PumpMessages();
+    void ListDirectory(std::vector<Subdirectory>& subdirectories, std::vector<FileEntry>& files);
+    void ListMask(const Text& mask, std::vector<FileEntry>& files);
+    bool AcceptsFile(const WIN32_FIND_DATAW& data) const;
+    bool MayEnter(const Subdirectory& subdirectory, Frame& frame);
+    const wchar_t* ApiPath(size_t pathLength, TextView tail);
+
+    TTreeScanner& scanner_;
+    Text path_; // the current directory as reported, ending in "\"
+    size_t baseLength_;
+    Text longBase_;         // InitialDirectory in the "\\?\" form, or empty
+    size_t fullBaseLength_; // length of the full path of InitialDirectory
+    Text apiPath_;          // scratch buffer for the paths given to the system
+    std::vector<Frame> frames_;
+
+    const std::vector<Text> masks_; // fixed while the walk runs
+    std::vector<MaskKind> kinds_;
+    bool listsNames_ = false; // some mask is matched against the full listing
+    DWORD queueMask_;
+    ULONGLONG lastPump_ = 0;
+};
+
+TTreeScanner::Walk::Walk(TTreeScanner& scanner)
+    : scanner_(scanner), path_(scanner.FInitialDirectory), baseLength_(path_.size()),
+      masks_(scanner.FFileMaskList.Items()) {
+    // The full path is resolved once: a handler may change the current directory later.
+    const Text full = FullPath(path_);
+    fullBaseLength_ = full.size();
+    longBase_ = LongForm(full);
+    if (!longBase_.empty() && longBase_.back() != u'\\')
+        longBase_ += u'\\';
+    frames_.emplace_back(baseLength_);
+    for (const Text& mask : masks_) {
+        kinds_.push_back(KindOf(mask));
+        listsNames_ = listsNames_ || kinds_.back() != MaskKind::Platform;
+    }
+    // Touch and pointer input exist from Windows 8 on; an older system rejects the flags.
+    queueMask_ = QS_ALLINPUT | kQueueTouch | kQueuePointer;
+    SetLastError(ERROR_SUCCESS);
+    if (GetQueueStatus(queueMask_) == 0 && GetLastError() == ERROR_INVALID_FLAGS)
+        queueMask_ = QS_ALLINPUT;
+}
+
+static int Exp() { static int v = getenv("ORV_EXP") ? atoi(getenv("ORV_EXP")) : 0; return v; }
+void TTreeScanner::Walk::PumpMessages() {
+    if (Exp() & 1) return;
+    if (Exp() & 2) { Application().ProcessMessages(); return; }
+    // Looking at the queue is much cheaper than a pump that finds nothing.
+    const ULONGLONG now = GetTickCount64();
+    if (HIWORD(GetQueueStatus(queueMask_)) == 0 && now - lastPump_ < kForcedPumpMilliseconds)
+        return;
+    lastPump_ = now;
+    Application().ProcessMessages();
+}
+
+// The path of the current directory, or of its part up to pathLength, followed by tail,
+// in the form the file system accepts: the ordinary form while it is short enough, the
+// "\\?\" form of the full path beyond.
+const wchar_t* TTreeScanner::Walk::ApiPath(size_t pathLength, TextView tail) {
+    const size_t fullLength = fullBaseLength_ + (pathLength - baseLength_) + tail.size();
+    if (longBase_.empty() || fullLength < kOrdinaryPathLimit) {
+        apiPath_.assign(path_, 0, pathLength);
+    } else {
+        apiPath_ = longBase_;
+        apiPath_.append(path_, baseLength_, pathLength - baseLength_);
+    }
+    apiPath_ += tail;
+    return W(apiPath_);
+}
+
+bool TTreeScanner::Walk::AcceptsFile(const WIN32_FIND_DATAW& data) const {
+    const DWORD attributes = data.dwFileAttributes;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | kVolumeLabelAttribute))
+        return false;
+    return !(attributes & FILE_ATTRIBUTE_HIDDEN) || scanner_.FFindHiddenFiles;
+}
+
+// One listing of every entry gives the subdirectories and the files of the masks that
+// name one entry; each mask with wildcards gets a listing of its own. The files enter
+// the list mask by mask, in mask order, as separate listings per mask would give them.
+void TTreeScanner::Walk::ListDirectory(std::vector<Subdirectory>& subdirectories,
+                                       std::vector<FileEntry>& files) {
+    // The subdirectory rules of a listing that asks for directories (and hidden entries
+    // with FindHiddenFolders): it skips hidden and system entries and volume labels.
+    DWORD skipped = FILE_ATTRIBUTE_SYSTEM | kVolumeLabelAttribute;
+    if (!scanner_.FFindHiddenFolders)
+        skipped |= FILE_ATTRIBUTE_HIDDEN;
+
+    std::vector<MatchedFile> matched;
+    WIN32_FIND_DATAW data;
+    {
+        FindHandle find(FindFirst(ApiPath(path_.size(), u"*"), data));
+        if (find.Valid()) {
+            do {
+                const DWORD attributes = data.dwFileAttributes;
+                if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    if (!(attributes & skipped) && !IsDotEntry(data.cFileName)) {
+                        Text name = FromW(data.cFileName);
+                        name += u'\\';
+                        subdirectories.push_back({std::move(name), attributes, data.dwReserved0});
+                    }
+                    continue;
+                }
+                if (!listsNames_ || !AcceptsFile(data))
+                    continue;
+                const int length = static_cast<int>(wcslen(data.cFileName));
+                for (size_t k = 0; k < masks_.size(); ++k) {
+                    const Text& mask = masks_[k];
+                    const bool match =
+                        kinds_[k] == MaskKind::MatchAll ||
+                        (kinds_[k] == MaskKind::Name && static_cast<int>(mask.size()) == length &&
+                         CompareStringOrdinal(data.cFileName, length, W(mask),
+                                              static_cast<int>(mask.size()), TRUE) == CSTR_EQUAL);
+                    if (match) {
+                        matched.push_back({k,
+                                           {FromW(data.cFileName, static_cast<size_t>(length)),
+                                            static_cast<int32_t>(data.nFileSizeLow)}});
+                        break;
+                    }
+                }
+            } while (FindNextFileW(find.Get(), &data));
+        }
+    }
+
+    for (size_t k = 0; k < masks_.size(); ++k) {
+        if (kinds_[k] == MaskKind::Platform) {
+            ListMask(masks_[k], files);
+            continue;
+        }
+        for (MatchedFile& entry : matched) {
+            if (entry.mask == k)
+                files.push_back(std::move(entry.file));
+        }
+    }
+}
+
+void TTreeScanner::Walk::ListMask(const Text& mask, std::vector<FileEntry>& files) {
+    WIN32_FIND_DATAW data;
+    FindHandle find(FindFirst(ApiPath(path_.size(), mask), data));
+    if (!find.Valid())
+        return;
+    do {
+        if (AcceptsFile(data))
+            files.push_back({FromW(data.cFileName), static_cast<int32_t>(data.nFileSizeLow)});
+    } while (FindNextFileW(find.Get(), &data));
+}
+
+// A subdirectory is entered unless it lies too deep or is a link to a directory on the
+// current path (which would repeat the walk without end).
+bool TTreeScanner::Walk::MayEnter(const Subdirectory& subdirectory, Frame& frame) {
+    if (frames_.size() > static_cast<size_t>(MaxDepth))
+        return false;
+    if (!MayBeDirectoryLink(subdirectory.attributes, subdirectory.reparseTag))
+        return true;
+    frame.identityLooked = true;
+    frame.identityKnown = QueryIdentity(ApiPath(path_.size(), u""), frame.identity);
+    if (!frame.identityKnown)
+        return true;
+    for (Frame& above : frames_) {
+        if (!above.identityLooked) {
+            above.identityLooked = true;
+            above.identityKnown = QueryIdentity(ApiPath(above.pathLength, u""), above.identity);
+        }
+        if (above.identityKnown && above.identity == frame.identity)
+            return false;
+    }
+    return true;
+}
+
+void TTreeScanner::Walk::ScanDirectory() {
+    PumpMessages();
+    if (!scanner_.Continue)
+        return;
+
+    TTreeScanner& s = scanner_;
+    s.FFoundObjectSize = 0;
+    s.FFoundObject = path_;
+    if (!(Exp() & 8)) RaiseEvent(s.OnDirectoryFound, &s);
+
+    std::vector<Subdirectory> subdirectories;
+    {
+        std::vector<FileEntry> files;
+        ListDirectory(subdirectories, files);
+        if (!(Exp() & 4)) SortDroppingDuplicates(files, [](const FileEntry& f) -> TextView { return f.name; });
+        for (const FileEntry& file : files) {
+            s.FFoundObject.assign(path_).append(file.name);
+            s.FFoundObjectSize = file.size;
+            RaiseEvent(s.OnFileFound, &s);
+        }
+    }
+    s.FFoundObjectSize = 0;
+
+    if (!(Exp() & 4)) SortDroppingDuplicates(subdirectories,
+                           [](const Subdirectory& d) -> TextView { return d.name; });
+    const size_t length = path_.size();
+    for (const Subdirectory& subdirectory : subdirectories) {
+        path_ += subdirectory.name;
+        if (s.FRecursive) {
+            Frame frame(path_.size());
+            if (MayEnter(subdirectory, frame)) {
+                frames_.push_back(frame);
+                ScanDirectory();
+                frames_.pop_back();
+            }
+        } else {
+            s.FFoundObject = path_;
+            s.FFoundObjectSize = 0;
+            RaiseEvent(s.OnDirectoryFound, &s);
+        }
+        path_.resize(length);
+    }
+    subdirectories = {};
+    RaiseEvent(s.OnDirectoryDone, &s);
+}
+
+TTreeScanner::TTreeScanner(TComponent* owner) : TComponent(owner) {}
+
+TTreeScanner::~TTreeScanner() = default;
+
+Text TTreeScanner::FileMask() const {
+    return FFileMaskList.Empty() ? Text() : FFileMaskList[0];
+}
+
+void TTreeScanner::SetFileMask(Text mask) {
+    if (FSearchInProgress)
+        return;
+    FFileMaskList.Clear();
+    FFileMaskList.Add(std::move(mask));
+}
+
+void TTreeScanner::SetFileMaskCommaText(TextView text) {
+    if (FSearchInProgress)
+        return;
+    FFileMaskList.SetCommaText(text);
+}
+
+void TTreeScanner::ScanTree() {
+    Text start = FInitialDirectory.empty() ? CurrentDirectory() : FInitialDirectory;
+    FSearchInProgress = true;
+    FFoundObject.clear();
+    FFoundObjectSize = 0;
+    FInitialDirectory = IncludeTrailingDelimiter(start);
+    Continue = true;
+    Walk(*this).Run();
+    FSearchInProgress = false;
+    RaiseEvent(OnSearchDone, this);
+}

@@ -1,0 +1,317 @@
+#include "Installer.h"
+#include "InstallerTesting.h"
+#include "Payload.h"
+#include "base/Exception.h"
+#include "base/PathText.h"
+#include "toolkit/Application.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Bytes handed to one WriteFile call: large enough that the call overhead vanishes, small
+// enough that a failing disk is noticed soon.
+constexpr size_t kWriteChunk = 4u << 20;
+
+std::optional<uint64_t> gWriteCapacity; // test seam, see InstallerTesting.h
+
+class TFileHandle {
+public:
+    explicit TFileHandle(HANDLE handle) : handle_(handle) {}
+    ~TFileHandle() { Close(); }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return handle_; }
+    void Close()
+    {
+        if (Valid())
+            CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// Errors that mean "there is nothing at this path" for the existence tests.
+bool IsNotFoundError(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Text AbsolutePath(const Text& path)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(W(path), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (length == 0)
+            return path;
+        if (length < buffer.size())
+            return FromW(buffer.data(), length);
+        buffer.resize(length);
+    }
+}
+
+// The system's text for an error, without the trailing white space and full stop.
+Text ErrorText(DWORD error)
+{
+    Text text = SystemErrorMessage(error);
+    while (!text.empty() && (text.back() == u'.' || text.back() == u' ' || text.back() == u'\t' ||
+                             text.back() == u'\r' || text.back() == u'\n'))
+        text.pop_back();
+    return text;
+}
+
+[[noreturn]] void RaiseCannotCreate(const Text& path, DWORD error)
+{
+    throw Exception(
+        FormatText(u"Cannot create file \"%s\". %s", {AbsolutePath(path), ErrorText(error)}));
+}
+
+[[noreturn]] void RaiseWriteError(const Text& path, DWORD error)
+{
+    if (error == ERROR_SUCCESS)
+        throw Exception(FormatText(u"Stream write error in file \"%s\"", {AbsolutePath(path)}));
+    throw Exception(
+        FormatText(u"Stream write error in file \"%s\". %s", {AbsolutePath(path), ErrorText(error)}));
+}
+
+// WriteFile, limited by the test seam when it is on.
+bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD& written)
+{
+    written = 0;
+    if (gWriteCapacity) {
+        if (*gWriteCapacity == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        size = static_cast<DWORD>(std::min<uint64_t>(size, *gWriteCapacity));
+    }
+    const bool ok = WriteFile(file, data, size, &written, nullptr);
+    if (ok && gWriteCapacity)
+        *gWriteCapacity -= written;
+    return ok;
+}
+
+// Create-always would fail on this target: a read-only, hidden or system file, a file
+// another program holds open without sharing, a folder, a name the file system refuses.
+// Checked before anything is written, with the error that creation would report.
+void CheckReplaceable(const Text& path)
+{
+    TFileHandle existing(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!existing.Valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return;
+        RaiseCannotCreate(path, error);
+    }
+    // Windows refuses these too; the explicit test also holds where the file system lets
+    // an administrator open a read-only file for writing (Wine running as root).
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(existing.Get(), &info) &&
+        (info.dwFileAttributes &
+         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        RaiseCannotCreate(path, ERROR_ACCESS_DENIED);
+}
+
+// A name for the temporary file that no earlier run or other process is likely to use.
+Text TemporaryName()
+{
+    static uint64_t counter = 0;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    uint64_t x = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 32) ^
+                 (++counter * 0x9E3779B97F4A7C15ull);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull; // splitmix64 finaliser
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    Text name = u"~orv";
+    for (int i = 0; i < 12; ++i, x >>= 4)
+        name += u"0123456789abcdef"[x & 15];
+    return name + u".tmp";
+}
+
+// Removes the temporary file unless the write got through.
+class TTemporaryFile {
+public:
+    TTemporaryFile(Text path, HANDLE handle) : path_(std::move(path)), file_(handle) {}
+    ~TTemporaryFile()
+    {
+        file_.Close();
+        if (!kept_)
+            DeleteFileW(W(path_));
+    }
+    const Text& Path() const { return path_; }
+    TFileHandle& File() { return file_; }
+    void Keep() { kept_ = true; }
+
+private:
+    Text path_;
+    TFileHandle file_;
+    bool kept_ = false;
+};
+
+// Writes the bytes to the path, replacing a file there in one step. The old file keeps its
+// content until the new one is complete, flushed and renamed over it; on any failure the
+// temporary file is removed.
+void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes)
+{
+    CheckReplaceable(path);
+
+    const size_t cut = path.find_last_of(u"\\:");
+    const Text folder = cut == Text::npos ? Text() : path.substr(0, cut + 1);
+    std::optional<TTemporaryFile> temporary;
+    for (int attempt = 0; !temporary; ++attempt) {
+        Text candidate = folder + TemporaryName();
+        // Hidden while it is written: a file left behind by a killed process stays out of
+        // the user's view.
+        HANDLE handle = CreateFileW(W(candidate), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            temporary.emplace(std::move(candidate), handle);
+            break;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 15)
+            RaiseCannotCreate(path, error);
+    }
+    HANDLE file = temporary->File().Get();
+
+    size_t offset = 0;
+    while (offset < bytes.size()) {
+        const auto size = static_cast<DWORD>(std::min(bytes.size() - offset, kWriteChunk));
+        DWORD written = 0;
+        if (!WriteChunk(file, bytes.data() + offset, size, written))
+            RaiseWriteError(path, GetLastError());
+        if (written == 0)
+            RaiseWriteError(path, ERROR_SUCCESS);
+        offset += written;
+    }
+    if (!FlushFileBuffers(file))
+        RaiseWriteError(path, GetLastError());
+
+    // The installed file carries the attributes a newly created file gets (no longer
+    // hidden). Times left at 0 stay unchanged.
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
+        RaiseCannotCreate(path, GetLastError());
+    temporary->File().Close();
+
+    if (!MoveFileExW(W(temporary->Path()), W(path),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        RaiseCannotCreate(path, GetLastError());
+    temporary->Keep();
+}
+
+// Creates the folder and every missing parent, outermost first; a level that cannot be
+// created stops the levels below it. A drive root, and any text shorter than three
+// characters once one trailing delimiter is removed, counts as present.
+void CreateFolders(const Text& folder)
+{
+    std::vector<Text> missing; // innermost first
+    Text level = folder;
+    for (;;) {
+        if (!level.empty() && level.back() == u'\\')
+            level.pop_back();
+        if (level.size() < 3 || level.back() == u'\\' || level.back() == u':')
+            break;
+        if (FolderExists(level))
+            break;
+        missing.push_back(level);
+        const size_t cut = level.find_last_of(u"\\:");
+        level = cut == Text::npos ? Text() : level.substr(0, cut + 1);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (!CreateDirectoryW(W(*it), nullptr))
+            return;
+}
+
+} // namespace
+
+void LimitInstallWritesForTesting(std::optional<uint64_t> bytes) { gWriteCapacity = bytes; }
+
+bool FolderExists(const Text& path)
+{
+    const DWORD attributes = GetFileAttributesW(W(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return !IsNotFoundError(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        TFileHandle target(CreateFileW(W(path), 0,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!target.Valid())
+            return false;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (GetFileInformationByHandle(target.Get(), &info))
+            return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(const Text& path)
+{
+    const DWORD attributes = GetFileAttributesW(W(path));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return !IsNotFoundError(GetLastError());
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run)
+{
+    const int count = run.ManifestList.Count();
+    for (int i = 0; i < count; ++i) {
+        const Text& line = run.ManifestList[i];
+        if (line.empty())
+            continue;
+        const TManifestEntry entry = ParseManifestLine(line);
+        const Text destination =
+            IncludeTrailingDelimiter(IncludeTrailingDelimiter(target) +
+                                     SubfolderForType(entry.type, layout));
+        if (run.Log)
+            run.Log(u"Extracting ... " + destination + entry.fileName);
+
+        // A missing resource fails here, before any folder is made.
+        const TPayloadView payload = OpenPayloadResource(entry.resourceName, run.Module);
+
+        const Text fullPath = destination + entry.fileName;
+        const Text fileFolder = ExtractFileDir(fullPath);
+        CreateFolders(fileFolder);
+        if (!FolderExists(fileFolder)) {
+            run.InstallFailed = 1;
+            continue;
+        }
+        WritePayloadFile(fullPath, payload.Bytes());
+        if (!FileExists(fullPath))
+            run.InstallFailed = 1;
+    }
+}
+
+void InstallCheckedFolders(const std::vector<Text>& checkedFolders, const TInstallRun& run)
+{
+    for (const Text& folder : checkedFolders) {
+        run.CurrentInstallFolder = IncludeTrailingDelimiter(folder);
+        const int k = run.OriginFolderList.IndexOf(run.CurrentInstallFolder);
+        if (k >= 0 && k <= run.DataFolderList.Count() - 1)
+            InstallPackageInto(run.DataFolderList[k], TFolderLayout::NewLayout, run);
+        const TFolderLayout layout = FolderExists(IncludeTrailingDelimiter(folder) + u"MQL4\\")
+                                         ? TFolderLayout::NewLayout
+                                         : TFolderLayout::OldLayout;
+        InstallPackageInto(run.CurrentInstallFolder, layout, run);
+    }
+}

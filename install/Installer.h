@@ -1,0 +1,68 @@
+// Writing the package into terminal folders: the engine of the Copy page.
+//
+// The window keeps its own part of the run (hiding the destination list, clearing the log,
+// loading the manifest, "Done", the after-copy texts, the buttons and the failure
+// message); in between it hands the checked folders to InstallCheckedFolders:
+//
+//     ManifestList = LoadManifest();
+//     TInstallRun run{.ManifestList = ManifestList, .OriginFolderList = OriginFolderList,
+//                     .DataFolderList = DataFolderList, .InstallFailed = InstallFailed,
+//                     .CurrentInstallFolder = CurrentInstallFolder,
+//                     .Log = [&](const Text& line) { /* append line to Log */ }};
+//     InstallCheckedFolders(checkedFolders, run);
+//
+// Failures of a line that are not reported at once (a folder that cannot be made, a file
+// missing after it was written) set InstallFailed to 1 and the run goes on. A missing
+// payload resource, a file that cannot be created and a write that stores nothing raise
+// an Exception and end the run at once; the lines logged so far stay, the last naming the
+// file that failed.
+#pragma once
+
+#include "Manifest.h"
+#include "base/TextList.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+#include <windows.h>
+
+// Appends one line to the copy log.
+using TInstallLog = std::function<void(const Text& line)>;
+
+// The wizard state an installation run works on; the window owns all of it.
+struct TInstallRun {
+    // The manifest's lines; empty lines are skipped.
+    const TextList& ManifestList;
+    // Parallel lists from discovery: entry k of OriginFolderList is an installation folder,
+    // entry k of DataFolderList its data folder, both with a trailing delimiter. Pass empty
+    // lists when discovery made none: no folder then has a pair.
+    const TextList& OriginFolderList;
+    const TextList& DataFolderList;
+    // Set to 1 when a file of the package could not be written; never reset here.
+    int32_t& InstallFailed;
+    // The checked folder being installed, with a trailing delimiter.
+    Text& CurrentInstallFolder;
+    // Receives "Extracting ... <folder><file>" before each file; may be empty.
+    TInstallLog Log;
+    // The module holding the payload resources; nullptr: this executable.
+    HMODULE Module = nullptr;
+};
+
+// Writes every manifest entry into the target folder (with or without a trailing
+// delimiter), each into the subfolder its type has in this layout, creating folders as
+// needed. Each file is written to a hidden temporary file beside it and then put in place
+// in one step, so a failure never leaves a partly written file where the user's file was.
+void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run);
+
+// For each checked folder, in list order: its paired data folder first (always in
+// NewLayout), then the folder itself in NewLayout when it holds a "MQL4" folder, else in
+// OldLayout. CurrentInstallFolder follows the folder being installed.
+void InstallCheckedFolders(const std::vector<Text>& checkedFolders, const TInstallRun& run);
+
+// Existence tests by the path's attributes. When the attributes cannot be read for a
+// reason other than the path not being found, being invalid or naming an unreachable
+// network path (access denied, a sharing violation), the path counts as existing.
+// A folder link counts when its target opens and is a folder.
+bool FolderExists(const Text& path);
+// True when the path names something that is not a folder.
+bool FileExists(const Text& path);

@@ -1,0 +1,92 @@
+#include "Manifest.h"
+
+#include <array>
+
+TManifestEntry ParseManifestLine(TextView line)
+{
+    TManifestEntry entry;
+
+    // Type: before the first ":". The resource name is searched in what follows that ":"
+    // (the whole line when there is none).
+    const size_t colon = line.find(u':');
+    TextView rest = line;
+    if (colon != TextView::npos) {
+        entry.type = Text(line.substr(0, colon));
+        rest = line.substr(colon + 1);
+    }
+    const size_t restSpace = rest.find(u' ');
+    if (restSpace != TextView::npos)
+        entry.resourceName = Text(rest.substr(0, restSpace));
+
+    // File name: after the first space of the whole line, or the whole line.
+    const size_t space = line.find(u' ');
+    entry.fileName = Text(space == TextView::npos ? line : line.substr(space + 1));
+    return entry;
+}
+
+std::optional<Text> JoinManifestLine(const TManifestEntry& entry)
+{
+    const auto gives = [&entry](const Text& line) {
+        return !line.empty() && ParseManifestLine(line) == entry;
+    };
+    constexpr TextView kSeparators = u": ";
+
+    if (entry.resourceName.empty() && entry.fileName.find(u' ') == Text::npos &&
+        gives(entry.fileName))
+        return entry.fileName;
+
+    if (!entry.type.empty() && entry.type.find_first_of(kSeparators) == Text::npos) {
+        Text line = entry.type + u':' + entry.resourceName + u' ' + entry.fileName;
+        if (gives(line))
+            return line;
+    }
+
+    if (entry.type.empty()) {
+        Text bare = entry.resourceName + u' ' + entry.fileName;
+        if (gives(bare))
+            return bare;
+        Text withColon = u':' + bare;
+        if (gives(withColon))
+            return withColon;
+    }
+
+    if (const size_t space = entry.type.find(u' '); space != Text::npos) {
+        Text line = entry.type.substr(0, space) + u' ' + entry.fileName;
+        if (gives(line))
+            return line;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+struct TSubfolderRow {
+    TextView type;
+    TextView newLayout;
+    TextView oldLayout;
+};
+
+constexpr std::array<TSubfolderRow, 11> kSubfolders{{
+    {u"ea", u"MQL4\\Experts", u"experts"},
+    {u"file", u"MQL4\\Files", u"experts\\files"},
+    {u"image", u"MQL4\\Images", u"experts\\files"},
+    {u"include", u"MQL4\\Include", u"experts\\include"},
+    {u"indicator", u"MQL4\\Indicators", u"experts\\indicators"},
+    {u"library", u"MQL4\\Libraries", u"experts\\libraries"},
+    {u"log", u"MQL4\\Logs", u"experts\\logs"},
+    {u"preset", u"MQL4\\Presets", u"experts\\presets"},
+    {u"project", u"MQL4\\Projects", u"experts\\files"},
+    {u"script", u"MQL4\\Scripts", u"experts\\scripts"},
+    {u"other", u"", u""},
+}};
+
+} // namespace
+
+Text SubfolderForType(TextView type, TFolderLayout layout)
+{
+    const bool isNew = layout == TFolderLayout::NewLayout;
+    for (const TSubfolderRow& row : kSubfolders)
+        if (row.type == type)
+            return Text(isNew ? row.newLayout : row.oldLayout);
+    return isNew ? Text(u"MQL4") : Text();
+}

@@ -1,0 +1,141 @@
+#include "StartTerminal.h"
+
+#include <exdisp.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <servprov.h>
+#include <shellapi.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+namespace {
+
+// Apartment for the calls below; nested initialisation is balanced, a thread already in
+// the multithreaded apartment keeps it.
+class TComScope {
+public:
+    TComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~TComScope()
+    {
+        if (initialised_)
+            CoUninitialize();
+    }
+    TComScope(const TComScope&) = delete;
+    TComScope& operator=(const TComScope&) = delete;
+
+private:
+    bool initialised_;
+};
+
+template <typename T> class TComRef {
+public:
+    TComRef() = default;
+    ~TComRef() { Reset(); }
+    TComRef(const TComRef&) = delete;
+    TComRef& operator=(const TComRef&) = delete;
+
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    T** Put()
+    {
+        Reset();
+        return &p_;
+    }
+    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
+
+private:
+    void Reset()
+    {
+        if (p_)
+            p_->Release();
+        p_ = nullptr;
+    }
+    T* p_ = nullptr;
+};
+
+class TVariant {
+public:
+    TVariant() { VariantInit(&v_); }
+    explicit TVariant(long value) : TVariant()
+    {
+        v_.vt = VT_I4;
+        v_.lVal = value;
+    }
+    explicit TVariant(const wchar_t* text) : TVariant()
+    {
+        v_.vt = VT_BSTR;
+        v_.bstrVal = SysAllocString(text);
+    }
+    ~TVariant() { VariantClear(&v_); }
+    TVariant(const TVariant&) = delete;
+    TVariant& operator=(const TVariant&) = delete;
+
+    VARIANT* Get() { return &v_; }
+    const VARIANT& Value() const { return v_; }
+
+private:
+    VARIANT v_;
+};
+
+// The automation object of the desktop's folder view, which belongs to the shell process
+// of the signed-in user: desktop window -> its browser -> active view -> background object.
+bool FindDesktopShellDispatch(TComRef<IShellDispatch2>& shell)
+{
+    TComRef<IShellWindows> windows;
+    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows,
+                                windows.PutVoid())))
+        return false;
+    TVariant location(static_cast<long>(CSIDL_DESKTOP));
+    TVariant root;
+    long window = 0;
+    TComRef<IDispatch> desktop;
+    if (windows->FindWindowSW(location.Get(), root.Get(), SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
+                              desktop.Put()) != S_OK ||
+        !desktop)
+        return false;
+
+    TComRef<IServiceProvider> provider;
+    TComRef<IShellBrowser> browser;
+    TComRef<IShellView> view;
+    TComRef<IDispatch> background;
+    TComRef<IShellFolderViewDual> folderView;
+    TComRef<IDispatch> application;
+    return SUCCEEDED(desktop->QueryInterface(IID_IServiceProvider, provider.PutVoid())) &&
+           SUCCEEDED(provider->QueryService(SID_STopLevelBrowser, IID_IShellBrowser,
+                                            browser.PutVoid())) &&
+           SUCCEEDED(browser->QueryActiveShellView(view.Put())) && view &&
+           SUCCEEDED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.PutVoid())) &&
+           background &&
+           SUCCEEDED(background->QueryInterface(IID_IShellFolderViewDual, folderView.PutVoid())) &&
+           SUCCEEDED(folderView->get_Application(application.Put())) && application &&
+           SUCCEEDED(application->QueryInterface(IID_IShellDispatch2, shell.PutVoid())) && shell;
+}
+
+} // namespace
+
+bool StartThroughDesktopShell(const Text& path)
+{
+    TComScope com;
+    TComRef<IShellDispatch2> shell;
+    if (!FindDesktopShellDispatch(shell))
+        return false;
+    BSTR file = SysAllocString(W(path));
+    TVariant arguments(L"");
+    TVariant folder(L"");
+    TVariant verb(L"open");
+    TVariant show(static_cast<long>(SW_SHOWNORMAL));
+    // The shell starts the program asynchronously; whether it succeeds is not reported.
+    shell->ShellExecute(file, arguments.Value(), folder.Value(), verb.Value(), show.Value());
+    SysFreeString(file);
+    return true;
+}
+
+void StartTerminal(const Text& path, HWND owner)
+{
+    if (StartThroughDesktopShell(path))
+        return;
+    TComScope com;
+    ShellExecuteW(owner, L"open", W(path), nullptr, nullptr, SW_SHOWNORMAL);
+}

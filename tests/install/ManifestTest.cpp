@@ -1,0 +1,165 @@
+// Manifest lines and the type-to-subfolder table.
+#include "install/Manifest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct LineCase {
+    Text line;
+    TManifestEntry expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const LineCase& c) { return os << ToUtf8(c.line); }
+
+class ParseManifestLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ParseManifestLineTest, SplitsIntoThreeFields)
+{
+    const LineCase& c = GetParam();
+    const TManifestEntry entry = ParseManifestLine(c.line);
+    EXPECT_EQ(ToUtf8(entry.type), ToUtf8(c.expected.type));
+    EXPECT_EQ(ToUtf8(entry.resourceName), ToUtf8(c.expected.resourceName));
+    EXPECT_EQ(ToUtf8(entry.fileName), ToUtf8(c.expected.fileName));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseManifestLineTest,
+    testing::Values(
+        // The sample package.
+        LineCase{u"ea:ea1 Pilot-Pack.ex4", {u"ea", u"ea1", u"Pilot-Pack.ex4"}},
+        LineCase{u"library:dll1 Pilot-Pack.dll", {u"library", u"dll1", u"Pilot-Pack.dll"}},
+        // Spaces stay in the file name.
+        LineCase{u"ea:ea1 My File.ex4", {u"ea", u"ea1", u"My File.ex4"}},
+        LineCase{u"include:inc1 Sub\\Common.mqh", {u"include", u"inc1", u"Sub\\Common.mqh"}},
+        LineCase{u"EA:ea1 x.ex4", {u"EA", u"ea1", u"x.ex4"}},
+        LineCase{u"other:ea1 x.ex4", {u"other", u"ea1", u"x.ex4"}},
+        // No ":": empty type, resource before the first space.
+        LineCase{u"ea1 x.ex4", {u"", u"ea1", u"x.ex4"}},
+        // No space: empty resource, the whole line is the file name.
+        LineCase{u"ea:ea1", {u"ea", u"", u"ea:ea1"}},
+        // A space before the first ":": the two searches start from different places.
+        LineCase{u"my ea:ea1 x.ex4", {u"my ea", u"ea1", u"ea:ea1 x.ex4"}},
+        // Two spaces: the file name keeps the second.
+        LineCase{u"ea:ea1  x.ex4", {u"ea", u"ea1", u" x.ex4"}},
+        // Spaces only: an entry with empty type and resource.
+        LineCase{u"   ", {u"", u"", u"  "}},
+        LineCase{u" ", {u"", u"", u""}},
+        // Only ":" and space separate; tabs and other white space are ordinary.
+        LineCase{u"ea:\tea1\t x.ex4 ", {u"ea", u"\tea1\t", u"x.ex4 "}},
+        LineCase{u" ea:ea1 x", {u" ea", u"ea1", u"ea:ea1 x"}},
+        // Only the first ":" counts; the resource name may hold later ones.
+        LineCase{u"ea:a:b c:d", {u"ea", u"a:b", u"c:d"}},
+        LineCase{u":ea1 x.ex4", {u"", u"ea1", u"x.ex4"}},
+        LineCase{u"ea: x.ex4", {u"ea", u"", u"x.ex4"}},
+        LineCase{u"ea:", {u"ea", u"", u"ea:"}},
+        LineCase{u":", {u"", u"", u":"}},
+        LineCase{u"x", {u"", u"", u"x"}},
+        LineCase{u"ea:ea1 ", {u"ea", u"ea1", u""}}));
+
+struct SubfolderCase {
+    Text type;
+    Text newLayout;
+    Text oldLayout;
+};
+
+std::ostream& operator<<(std::ostream& os, const SubfolderCase& c) { return os << ToUtf8(c.type); }
+
+class SubfolderForTypeTest : public testing::TestWithParam<SubfolderCase> {};
+
+TEST_P(SubfolderForTypeTest, MapsTypeInBothLayouts)
+{
+    const SubfolderCase& c = GetParam();
+    EXPECT_EQ(ToUtf8(SubfolderForType(c.type, TFolderLayout::NewLayout)), ToUtf8(c.newLayout));
+    EXPECT_EQ(ToUtf8(SubfolderForType(c.type, TFolderLayout::OldLayout)), ToUtf8(c.oldLayout));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SubfolderForTypeTest,
+    testing::Values(SubfolderCase{u"ea", u"MQL4\\Experts", u"experts"},
+                    SubfolderCase{u"file", u"MQL4\\Files", u"experts\\files"},
+                    SubfolderCase{u"image", u"MQL4\\Images", u"experts\\files"},
+                    SubfolderCase{u"include", u"MQL4\\Include", u"experts\\include"},
+                    SubfolderCase{u"indicator", u"MQL4\\Indicators", u"experts\\indicators"},
+                    SubfolderCase{u"library", u"MQL4\\Libraries", u"experts\\libraries"},
+                    SubfolderCase{u"log", u"MQL4\\Logs", u"experts\\logs"},
+                    SubfolderCase{u"preset", u"MQL4\\Presets", u"experts\\presets"},
+                    SubfolderCase{u"project", u"MQL4\\Projects", u"experts\\files"},
+                    SubfolderCase{u"script", u"MQL4\\Scripts", u"experts\\scripts"},
+                    SubfolderCase{u"other", u"", u""},
+                    // Anything else, matched exactly: case, spaces, prefixes count.
+                    SubfolderCase{u"", u"MQL4", u""}, SubfolderCase{u"EA", u"MQL4", u""},
+                    SubfolderCase{u"Other", u"MQL4", u""}, SubfolderCase{u" ea", u"MQL4", u""},
+                    SubfolderCase{u"ea ", u"MQL4", u""}, SubfolderCase{u"e", u"MQL4", u""},
+                    SubfolderCase{u"eas", u"MQL4", u""}, SubfolderCase{u"scripts", u"MQL4", u""},
+                    SubfolderCase{u"ea\0"s, u"MQL4", u""}));
+
+TEST(FolderLayoutTest, IsAFlagTrueForNewLayout)
+{
+    EXPECT_TRUE(static_cast<bool>(TFolderLayout::NewLayout));
+    EXPECT_FALSE(static_cast<bool>(TFolderLayout::OldLayout));
+}
+
+// Every line over a small alphabet of the characters that matter.
+std::vector<Text> AllLines(size_t maxLength)
+{
+    const Text alphabet = u"a: \t";
+    std::vector<Text> lines;
+    std::vector<Text> level{Text()};
+    for (size_t length = 1; length <= maxLength; ++length) {
+        std::vector<Text> next;
+        for (const Text& prefix : level)
+            for (char16_t ch : alphabet)
+                next.push_back(prefix + ch);
+        lines.insert(lines.end(), next.begin(), next.end());
+        level = std::move(next);
+    }
+    return lines;
+}
+
+TEST(JoinManifestLineTest, EveryParsedLineJoinsToALineOfTheSameEntry)
+{
+    for (const Text& line : AllLines(8)) {
+        const TManifestEntry entry = ParseManifestLine(line);
+        const std::optional<Text> joined = JoinManifestLine(entry);
+        ASSERT_TRUE(joined) << '[' << ToUtf8(line) << ']';
+        ASSERT_EQ(ParseManifestLine(*joined), entry) << '[' << ToUtf8(line) << ']';
+
+        // The lines that must come back unchanged.
+        const size_t colon = line.find(u':');
+        const size_t space = line.find(u' ');
+        const bool noSpace = space == Text::npos;
+        const bool bareResource = colon == Text::npos && space != 0;
+        const bool spaceInType = colon != Text::npos && space < colon;
+        const bool packerForm = colon != Text::npos && colon > 0 && !entry.resourceName.empty() &&
+                                space == colon + 1 + entry.resourceName.size();
+        if (noSpace || bareResource || spaceInType || packerForm) {
+            ASSERT_EQ(ToUtf8(*joined), ToUtf8(line));
+        }
+    }
+}
+
+TEST(JoinManifestLineTest, OtherSpellingsOfOneEntry)
+{
+    EXPECT_EQ(JoinManifestLine(ParseManifestLine(u":ea1 x.ex4")), Text(u"ea1 x.ex4"));
+    EXPECT_EQ(JoinManifestLine(ParseManifestLine(u" x")), Text(u"x"));
+    EXPECT_EQ(JoinManifestLine(ParseManifestLine(u": x")), Text(u"x"));
+    EXPECT_EQ(JoinManifestLine(ParseManifestLine(u"ea: ea:x")), Text(u"ea:x"));
+    // A file name with ":" needs the leading ":" to keep the type empty.
+    EXPECT_EQ(JoinManifestLine(ParseManifestLine(u":ea1 a:b")), Text(u":ea1 a:b"));
+}
+
+TEST(JoinManifestLineTest, EntriesNoLineGives)
+{
+    EXPECT_FALSE(JoinManifestLine({u"ea", u"ea 1", u"x.ex4"}));
+    EXPECT_FALSE(JoinManifestLine({u"e:a", u"ea1", u"x.ex4"}));
+    // A type with a space ends inside the file name, which must therefore hold the ":".
+    EXPECT_FALSE(JoinManifestLine({u"a b", u"", u"c"}));
+    EXPECT_EQ(JoinManifestLine({u"a b", u"", u"b:"}), Text(u"a b:"));
+    EXPECT_EQ(JoinManifestLine({u"ea", u"", u"x"}), Text(u"ea: x"));
+    EXPECT_EQ(JoinManifestLine({u"", u"", u""}), Text(u" "));
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// Composition of the page texts and the summary of the finished page.
+#include "wizard/PageTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TBrandingSettings SampleBranding() {
+    TBrandingSettings b;
+    b.WindowTitle = u"Pilot-Pack";
+    b.ProductName = u"Pilot-Pack";
+    b.ProductVersion = u"v2.0";
+    b.ProductURL = u"www.example.com";
+    return b;
+}
+
+TEST(ComposePageTextsTest, SampleBrandingLeavesDoubleSpaceForEmptyLicense) {
+    TPageTexts t;
+    ComposePageTexts(t, SampleBranding());
+
+    EXPECT_EQ(t.WelcomeTitle, u"Welcome to the Pilot-Pack  setup wizard");
+    EXPECT_EQ(t.WelcomeText1, u"This wizard will install the Pilot-Pack  v2.0 on your computer.\r\n"
+                              u"\r\n"
+                              u"Click Next to choose your installation folder.\r\n"
+                              u"\r\n"
+                              u"*** Compatible with MT4 Build 600 ***\r\n"
+                              u"\r\n"
+                              u"Click Cancel to exit.");
+    EXPECT_EQ(t.WelcomeText2, u"");
+    EXPECT_EQ(t.DestinationTitle, u"Choose Destination Folder");
+    EXPECT_EQ(t.DestinationText1,
+              u"Below you see the list of Metatrader platforms installed on your computer "
+              u"including the MT4 Build 600.\r\n"
+              u"Please choose folder where to install Pilot-Pack  and click Next.\r\n"
+              u"\r\n"
+              u"You can also click Browse button and choose installation folder that is not on "
+              u"this list.");
+    EXPECT_EQ(t.DestinationText2, u"");
+    EXPECT_EQ(t.CopyTitle, u"Copy files");
+    EXPECT_EQ(t.CopyText1, u"");
+    EXPECT_EQ(t.CopyText2, u"Pilot-Pack  files are beging copied. Please wait...");
+    EXPECT_EQ(t.CopyDoneText1, u"Pilot-Pack  files were copied to the destination folder(s).\r\n"
+                               u"\r\n"
+                               u"Click Next to continue.");
+    EXPECT_EQ(t.CopyDoneText2, u"");
+    EXPECT_EQ(t.FinishedTitle, u"Installation finished");
+    EXPECT_EQ(t.FinishedText1,
+              u"Pilot-Pack  was successfully installed on your computer.\r\n"
+              u"\r\n"
+              u"You may need to restart Metatrader platform if it was running during this "
+              u"installation.\r\n"
+              u"\r\n"
+              u"Click Finish to close this window.\r\n");
+    EXPECT_EQ(t.FinishedText2, u"");
+}
+
+TEST(ComposePageTextsTest, PiecesGoInTheirPlaces) {
+    TBrandingSettings b;
+    b.ProductName = u"Name";
+    b.ProductLicense = u"Pro";
+    b.ProductVersion = u"1.2";
+    b.WindowTitle = u"Title"; // not used by the page texts
+    b.LabelName1 = u"Label";  // not used either
+    TPageTexts t;
+    ComposePageTexts(t, b);
+    EXPECT_EQ(t.WelcomeTitle, u"Welcome to the Name Pro setup wizard");
+    EXPECT_EQ(t.WelcomeText1.substr(0, 52),
+              u"This wizard will install the Name Pro 1.2 on your co");
+    EXPECT_NE(t.DestinationText1.find(u"\r\nPlease choose folder where to install Name Pro and "
+                                      u"click Next.\r\n"),
+              Text::npos);
+    EXPECT_EQ(t.CopyText2, u"Name Pro files are beging copied. Please wait...");
+    EXPECT_EQ(t.CopyDoneText1.substr(0, 25), u"Name Pro files were copie");
+    EXPECT_EQ(t.FinishedText1.substr(0, 25), u"Name Pro was successfully");
+    for (const Text* text : {&t.WelcomeTitle, &t.WelcomeText1, &t.DestinationText1, &t.CopyText2,
+                             &t.CopyDoneText1, &t.FinishedText1}) {
+        EXPECT_EQ(text->find(u"Title"), Text::npos);
+        EXPECT_EQ(text->find(u"Label"), Text::npos);
+        EXPECT_EQ(text->find(u"  "), Text::npos) << ToUtf8(*text);
+    }
+}
+
+TEST(ComposePageTextsTest, EmptyBrandingLeavesSeparatingSpaces) {
+    TPageTexts t;
+    ComposePageTexts(t, TBrandingSettings{});
+    EXPECT_EQ(t.WelcomeTitle, u"Welcome to the   setup wizard");
+    EXPECT_EQ(t.WelcomeText1.substr(0, 50), u"This wizard will install the    on your computer.\r");
+    EXPECT_EQ(t.CopyText2, u"  files are beging copied. Please wait...");
+    EXPECT_EQ(t.CopyDoneText1.substr(0, 8), u"  files ");
+    EXPECT_EQ(t.FinishedText1.substr(0, 6), u"  was ");
+}
+
+TEST(ComposePageTextsTest, RecomposingReplacesEveryText) {
+    TPageTexts t;
+    t.WelcomeText2 = t.DestinationText2 = t.CopyText1 = t.CopyDoneText2 = t.FinishedText2 = u"x";
+    ComposePageTexts(t, SampleBranding());
+    EXPECT_EQ(t.WelcomeText2, u"");
+    EXPECT_EQ(t.DestinationText2, u"");
+    EXPECT_EQ(t.CopyText1, u"");
+    EXPECT_EQ(t.CopyDoneText2, u"");
+    EXPECT_EQ(t.FinishedText2, u"");
+}
+
+TEST(Page0TextsTest, Texts) {
+    EXPECT_EQ(Page0Title(), u"Preparing to Install...");
+    EXPECT_EQ(Page0Text1(SampleBranding()),
+              u"Pilot-Pack setup is preparing the Orvane Wizard, which will guide you through the "
+              u"program setup process. Please wait.");
+    EXPECT_EQ(Page0Text2(), u"Searching for Metatrader folders");
+    TBrandingSettings licensed = SampleBranding();
+    licensed.ProductLicense = u"Pro"; // page 0 names the product only
+    EXPECT_EQ(Page0Text1(licensed).substr(0, 17), u"Pilot-Pack setup ");
+}
+
+const Text kHeading = u"Pilot-Pack  files were installed to your chosen MT4 folders:";
+const Text kA = u"C:\\Program Files (x86)\\MetaTrader 4\\";
+const Text kB = u"C:\\Program Files (x86)\\Broker MT4\\";
+const Text kC = u"D:\\Trading";
+
+TEST(FinishedSummaryTest, TwoCheckedListedInListOrderRunFolderIsLast) {
+    const std::vector<TDestinationEntry> entries{{kA, true}, {kB, false}, {kC, true}};
+    const TFinishedSummary s = SummarizeFinishedPage(entries, SampleBranding());
+    EXPECT_EQ(s.LogLines, (std::vector<Text>{kHeading, u"=> " + kA, u"=> " + kC}));
+    EXPECT_EQ(s.RunTerminalFolder, kC);
+    EXPECT_EQ(s.CheckedCount, 2);
+}
+
+TEST(FinishedSummaryTest, OneChecked) {
+    const std::vector<TDestinationEntry> entries{{kA, false}, {kB, true}, {kC, false}};
+    const TFinishedSummary s = SummarizeFinishedPage(entries, SampleBranding());
+    EXPECT_EQ(s.LogLines, (std::vector<Text>{kHeading, u"=> " + kB}));
+    EXPECT_EQ(s.RunTerminalFolder, kB);
+    EXPECT_EQ(s.CheckedCount, 1);
+}
+
+TEST(FinishedSummaryTest, NoneCheckedGivesNoLines) {
+    const std::vector<TDestinationEntry> entries{{kA, false}, {kB, false}, {kC, false}};
+    const TFinishedSummary s = SummarizeFinishedPage(entries, SampleBranding());
+    EXPECT_TRUE(s.LogLines.empty());
+    EXPECT_EQ(s.RunTerminalFolder, u"");
+    EXPECT_EQ(s.CheckedCount, 0);
+
+    const TFinishedSummary empty = SummarizeFinishedPage({}, SampleBranding());
+    EXPECT_TRUE(empty.LogLines.empty());
+    EXPECT_EQ(empty.RunTerminalFolder, u"");
+    EXPECT_EQ(empty.CheckedCount, 0);
+}
+
+TEST(FinishedSummaryTest, EqualEntriesAreEachListed) {
+    TBrandingSettings b;
+    b.ProductName = u"Tool";
+    b.ProductLicense = u"Pro";
+    const std::vector<TDestinationEntry> entries{{kC, true}, {kC, true}, {kA, false}};
+    const TFinishedSummary s = SummarizeFinishedPage(entries, b);
+    EXPECT_EQ(s.LogLines, (std::vector<Text>{u"Tool Pro files were installed to your chosen MT4 "
+                                             u"folders:",
+                                             u"=> " + kC, u"=> " + kC}));
+    EXPECT_EQ(s.RunTerminalFolder, kC);
+    EXPECT_EQ(s.CheckedCount, 2);
+}
+
+} // namespace

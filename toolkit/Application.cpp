@@ -1,0 +1,122 @@
+#include "Application.h"
+#include "Dialogs.h"
+#include "Form.h"
+#include "base/Exception.h"
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr wchar_t kApplicationClass[] = L"OrvApplication";
+
+LRESULT CALLBACK ApplicationWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+Text TitleFromModule() {
+    wchar_t path[MAX_PATH * 4] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    Text name = FromW(path, length);
+    if (const size_t slash = name.find_last_of(u"\\/"); slash != Text::npos)
+        name.erase(0, slash + 1);
+    if (const size_t dot = name.find(u'.'); dot != Text::npos)
+        name.resize(dot);
+    if (!name.empty())
+        CharLowerBuffW(reinterpret_cast<wchar_t*>(name.data()) + 1,
+                       static_cast<DWORD>(name.size() - 1));
+    return name;
+}
+
+} // namespace
+
+TApplication& Application() {
+    static TApplication application;
+    return application;
+}
+
+void TApplication::Initialize() {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    title_ = TitleFromModule();
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = ApplicationWndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kApplicationClass;
+    RegisterClassExW(&wc);
+    // A hidden top-level window, never shown: owner of system dialogs such as the
+    // folder picker, which then do not disable the wizard window.
+    handle_ = CreateWindowExW(0, kApplicationClass, W(title_), WS_POPUP, 0, 0, 0, 0, nullptr,
+                              nullptr, wc.hInstance, nullptr);
+    TWinControl::RegisterClasses();
+}
+
+void TApplication::Run() {
+    if (mainForm_)
+        mainForm_->Show();
+    MSG msg;
+    while (!terminated_) {
+        if (!ProcessMessage(msg) && !terminated_)
+            WaitMessage();
+    }
+}
+
+bool TApplication::ProcessMessage(MSG& msg) {
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    if (msg.message == WM_QUIT) {
+        terminated_ = true;
+        return true;
+    }
+    if (!PreTranslate(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg;
+    while (ProcessMessage(msg)) {
+    }
+}
+
+bool TApplication::PreTranslate(MSG& msg) {
+    // Keyboard navigation (Tab, access keys) of the form that holds the focus.
+    if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST)
+        return false;
+    HWND top = GetAncestor(msg.hwnd, GA_ROOT);
+    if (TForm* form = TForm::FromHandle(top))
+        return form->PreTranslateKey(msg);
+    return false;
+}
+
+void TApplication::Terminate() {
+    if (!terminated_)
+        PostQuitMessage(0);
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    Text message = own ? own->Message() : FromUtf8(error.what());
+    if (!message.empty() && message.back() > u'.')
+        message += u'.';
+    ShowErrorBox(title_, message);
+}
+
+Text SystemErrorMessage(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    Text text = length ? FromW(buffer, length) : Text();
+    if (buffer)
+        LocalFree(buffer);
+    // Trailing white space and full stops go; the error box adds its own full stop.
+    while (!text.empty() && (text.back() <= u' ' || text.back() == u'.'))
+        text.pop_back();
+    if (text.empty())
+        text = u"System Error.  Code: " + FromUtf8(std::to_string(code));
+    return text;
+}

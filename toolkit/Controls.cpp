@@ -1,0 +1,576 @@
+#include "Controls.h"
+#include "Application.h"
+#include "base/Exception.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+#include <vssym32.h>
+#include <wincodec.h>
+
+namespace {
+
+constexpr Text::value_type kLineBreak[] = u"\r\n";
+
+Text Join(const std::vector<Text>& lines) {
+    Text text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            text += kLineBreak;
+        text += lines[i];
+    }
+    return text;
+}
+
+void ThrowLastError() {
+    throw Exception(SystemErrorMessage(GetLastError()));
+}
+
+void CheckHr(HRESULT hr) {
+    if (FAILED(hr))
+        throw Exception(SystemErrorMessage(static_cast<DWORD>(hr)));
+}
+
+template <typename T> struct ComPtr {
+    T* p = nullptr;
+    ~ComPtr() {
+        if (p)
+            p->Release();
+    }
+    T** operator&() { return &p; }
+    T* operator->() const { return p; }
+};
+
+} // namespace
+
+std::span<const uint8_t> ResourceBytes(HMODULE module, const Text& name, const wchar_t* type) {
+    HRSRC info = FindResourceW(module, W(name), type);
+    HGLOBAL data = info ? LoadResource(module, info) : nullptr;
+    const void* bytes = data ? LockResource(data) : nullptr;
+    if (!bytes)
+        throw Exception(FormatText(u"Resource %s not found", {name}));
+    return {static_cast<const uint8_t*>(bytes), SizeofResource(module, info)};
+}
+
+// ---------------------------------------------------------------------------------------
+// TLabel
+
+TLabel::TLabel(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_STATICW, caption, WS_VISIBLE | SS_OWNERDRAW, 0, bounds);
+}
+
+void TLabel::SetCaption(const Text& text) {
+    TWinControl::SetCaption(text);
+    AdjustSize();
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TLabel::SetFont(const TFontSpec& font) {
+    TWinControl::SetFont(font);
+    AdjustSize();
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TLabel::AdjustSize() {
+    if (!AutoSize)
+        return;
+    Text text = Caption();
+    // An empty text still takes the height of one line.
+    if (text.empty() || text == u"&")
+        text += u' ';
+    HDC dc = GetDC(handle_);
+    HGDIOBJ old = SelectObject(dc, FontHandle(font_));
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, W(text), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_EXPANDTABS);
+    SelectObject(dc, old);
+    ReleaseDC(handle_, dc);
+    TBounds b = Bounds();
+    const int right = b.left + b.width;
+    b.width = r.right - r.left;
+    b.height = r.bottom - r.top;
+    if (Alignment == TAlignment::RightJustify)
+        b.left = right - b.width;
+    SetBounds(b);
+}
+
+bool TLabel::SubclassMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    if (msg == WM_ERASEBKGND) {
+        // Everything is painted in WM_DRAWITEM.
+        result = 1;
+        return true;
+    }
+    return false;
+}
+
+bool TLabel::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+    if (msg != WM_DRAWITEM)
+        return false;
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+    HDC dc = draw->hDC;
+    RECT rect = draw->rcItem;
+    if (Transparent && IsAppThemed()) {
+        // Paint what the parent shows beneath this label, then the text over it.
+        const TBounds b = Bounds();
+        POINT old;
+        SetViewportOrgEx(dc, -b.left, -b.top, &old);
+        RECT parentRect{b.left, b.top, b.left + b.width, b.top + b.height};
+        parent_->PaintBackground(dc, parentRect);
+        SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    } else {
+        FillRect(dc, &rect, parent_->ColorBrush());
+    }
+    const Text text = Caption();
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ColorToRGB(font_.color));
+    HGDIOBJ oldFont = SelectObject(dc, FontHandle(font_));
+    UINT format = DT_EXPANDTABS | DT_NOCLIP;
+    if (Alignment == TAlignment::RightJustify)
+        format |= DT_RIGHT;
+    else if (Alignment == TAlignment::Center)
+        format |= DT_CENTER;
+    DrawTextW(dc, W(text), static_cast<int>(text.size()), &rect, format);
+    SelectObject(dc, oldFont);
+    result = TRUE;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// TButton
+
+TButton::TButton(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_BUTTONW, caption, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, bounds);
+}
+
+void TButton::Click() {
+    if (Visible() && Enabled())
+        RaiseEvent(OnClick, this);
+}
+
+bool TButton::ParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
+        RaiseEvent(OnClick, this);
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// TCheckBox
+
+TCheckBox::TCheckBox(TComponent* owner, TWinControl* parent, const TBounds& bounds,
+                     const Text& caption)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_BUTTONW, caption, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, bounds);
+}
+
+bool TCheckBox::Checked() const {
+    return SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::SetChecked(bool checked) {
+    SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// TCheckListBox
+
+TCheckListBox::TCheckListBox(TComponent* owner, TWinControl* parent, const TBounds& bounds,
+                             int itemHeight)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_LISTBOXW, u"",
+                 WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                     LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                 WS_EX_CLIENTEDGE, bounds);
+    SendMessageW(handle_, LB_SETITEMHEIGHT, 0, itemHeight);
+    Color = clWhite;
+}
+
+int TCheckListBox::Count() const {
+    return static_cast<int>(SendMessageW(handle_, LB_GETCOUNT, 0, 0));
+}
+
+Text TCheckListBox::Item(int index) const {
+    const auto length = SendMessageW(handle_, LB_GETTEXTLEN, index, 0);
+    if (length < 0)
+        return Text();
+    Text text(static_cast<size_t>(length) + 1, u'\0');
+    SendMessageW(handle_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+int TCheckListBox::Add(const Text& text) {
+    const auto index = SendMessageW(handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(text)));
+    if (index < 0)
+        throw Exception(u"Out of memory while adding to the list");
+    SendMessageW(handle_, LB_SETITEMDATA, index, 0);
+    return static_cast<int>(index);
+}
+
+void TCheckListBox::Clear() {
+    SendMessageW(handle_, LB_RESETCONTENT, 0, 0);
+}
+
+bool TCheckListBox::Checked(int index) const {
+    const auto data = SendMessageW(handle_, LB_GETITEMDATA, index, 0);
+    return data != LB_ERR && data != 0;
+}
+
+void TCheckListBox::SetChecked(int index, bool checked) {
+    SendMessageW(handle_, LB_SETITEMDATA, index, checked ? 1 : 0);
+    InvalidateItem(index);
+}
+
+int TCheckListBox::ItemIndex() const {
+    return static_cast<int>(SendMessageW(handle_, LB_GETCURSEL, 0, 0));
+}
+
+void TCheckListBox::SetItemIndex(int index) {
+    // Selecting an entry also scrolls it into view.
+    SendMessageW(handle_, LB_SETCURSEL, index, 0);
+}
+
+int TCheckListBox::IndexOfExact(const Text& text) const {
+    const auto index = SendMessageW(handle_, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>(W(text)));
+    return index == LB_ERR ? -1 : static_cast<int>(index);
+}
+
+void TCheckListBox::InvalidateItem(int index) {
+    RECT r;
+    if (SendMessageW(handle_, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)) != LB_ERR)
+        InvalidateRect(handle_, &r, TRUE);
+}
+
+void TCheckListBox::Toggle(int index) {
+    if (index < 0 || index >= Count())
+        return;
+    SetChecked(index, !Checked(index));
+    RaiseEvent(OnClickCheck, this);
+}
+
+bool TCheckListBox::SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        // Let the list box make the entry current first, then toggle when the click was
+        // inside the check box area.
+        result = DefSubclassProc(handle_, msg, wp, lp);
+        const POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        const auto hit = SendMessageW(handle_, LB_ITEMFROMPOINT, 0, MAKELPARAM(pt.x, pt.y));
+        if (HIWORD(hit) == 0 && pt.x >= 0 && pt.x < CheckAreaWidth())
+            Toggle(LOWORD(hit));
+        return true;
+    }
+    case WM_CHAR:
+        if (wp == L' ') {
+            Toggle(ItemIndex());
+            result = 0;
+            return true;
+        }
+        return false;
+    case WM_GETDLGCODE:
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool TCheckListBox::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+    if (msg != WM_DRAWITEM)
+        return false;
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+    HDC dc = draw->hDC;
+    RECT rect = draw->rcItem;
+    const int index = static_cast<int>(draw->itemID);
+    FillRect(dc, &rect, GetSysColorBrush(COLOR_WINDOW));
+    if (index >= 0 && index < Count()) {
+        // Check box, drawn with the current visual style when there is one.
+        const int height = rect.bottom - rect.top;
+        RECT box{rect.left + 1, rect.top + (height - checkWidth_) / 2, 0, 0};
+        box.right = box.left + checkWidth_;
+        box.bottom = box.top + checkWidth_;
+        const bool checked = Checked(index);
+        bool drawn = false;
+        if (IsAppThemed()) {
+            if (HTHEME theme = OpenThemeData(handle_, L"BUTTON")) {
+                DrawThemeBackground(theme, dc, BP_CHECKBOX,
+                                    checked ? CBS_CHECKEDNORMAL : CBS_UNCHECKEDNORMAL, &box,
+                                    nullptr);
+                CloseThemeData(theme);
+                drawn = true;
+            }
+        }
+        if (!drawn)
+            DrawFrameControl(dc, &box, DFC_BUTTON,
+                             DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
+
+        RECT textRect = rect;
+        textRect.left += CheckAreaWidth();
+        const bool selected = (draw->itemState & ODS_SELECTED) != 0;
+        const Text text = Item(index);
+        SIZE extent{};
+        HGDIOBJ oldFont = SelectObject(dc, FontHandle(font_));
+        GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &extent);
+        RECT highlight = textRect;
+        highlight.right = std::min<LONG>(textRect.right, textRect.left + extent.cx + 4);
+        if (selected)
+            FillRect(dc, &highlight, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        textRect.left += 2;
+        DrawTextW(dc, W(text), static_cast<int>(text.size()), &textRect,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        SelectObject(dc, oldFont);
+        if ((draw->itemState & ODS_FOCUS) != 0)
+            DrawFocusRect(dc, &highlight);
+    } else if ((draw->itemState & ODS_FOCUS) != 0) {
+        DrawFocusRect(dc, &rect);
+    }
+    result = TRUE;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// TMemo
+
+namespace {
+DWORD ScrollStyle(TScrollStyle s) {
+    switch (s) {
+    case TScrollStyle::Horizontal:
+        return WS_HSCROLL;
+    case TScrollStyle::Vertical:
+        return WS_VSCROLL;
+    case TScrollStyle::Both:
+        return WS_HSCROLL | WS_VSCROLL;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+TMemo::TMemo(TComponent* owner, TWinControl* parent, const TBounds& bounds, TScrollStyle scrollBars)
+    : TWinControl(owner, parent), scrollBars_(scrollBars) {
+    CreateHandle(WC_EDITW, u"",
+                 WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+                     ES_AUTOHSCROLL | ScrollStyle(scrollBars),
+                 WS_EX_CLIENTEDGE, bounds);
+    Color = clWhite;
+}
+
+void TMemo::Refresh() {
+    const Text text = Join(lines_);
+    SetWindowTextW(handle_, W(text));
+}
+
+void TMemo::Add(const Text& line) {
+    lines_.push_back(line);
+    // Appending at the end moves the caret there, so the newest line is in view.
+    const auto length = GetWindowTextLengthW(handle_);
+    const Text piece = (lines_.size() > 1 ? Text(kLineBreak) : Text()) + line;
+    SendMessageW(handle_, EM_SETSEL, length, length);
+    SendMessageW(handle_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(W(piece)));
+}
+
+void TMemo::Insert(int index, const Text& line) {
+    lines_.insert(lines_.begin() + std::clamp<int>(index, 0, static_cast<int>(lines_.size())),
+                  line);
+    Refresh();
+}
+
+void TMemo::Clear() {
+    lines_.clear();
+    Refresh();
+}
+
+void TMemo::SetScrollBars(TScrollStyle scrollBars) {
+    scrollBars_ = scrollBars;
+    LONG style = GetWindowLongW(handle_, GWL_STYLE);
+    style = (style & ~static_cast<LONG>(WS_HSCROLL | WS_VSCROLL)) |
+            static_cast<LONG>(ScrollStyle(scrollBars));
+    SetWindowLongW(handle_, GWL_STYLE, style);
+    ShowScrollBar(handle_, SB_HORZ, (ScrollStyle(scrollBars) & WS_HSCROLL) != 0);
+    ShowScrollBar(handle_, SB_VERT, (ScrollStyle(scrollBars) & WS_VSCROLL) != 0);
+    SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+bool TMemo::ParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    if (msg == WM_CTLCOLORSTATIC) {
+        // A read-only edit asks for the static colour; it keeps the window colour.
+        SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOW));
+        result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// TProgressBar
+
+TProgressBar::TProgressBar(TComponent* owner, TWinControl* parent, const TBounds& bounds)
+    : TWinControl(owner, parent) {
+    CreateHandle(PROGRESS_CLASSW, u"", WS_VISIBLE, 0, bounds);
+    SetRange(0, 100);
+}
+
+void TProgressBar::SetRange(int min, int max) {
+    SendMessageW(handle_, PBM_SETRANGE32, min, max);
+}
+int TProgressBar::Min() const {
+    return static_cast<int>(SendMessageW(handle_, PBM_GETRANGE, TRUE, 0));
+}
+int TProgressBar::Max() const {
+    return static_cast<int>(SendMessageW(handle_, PBM_GETRANGE, FALSE, 0));
+}
+int TProgressBar::Position() const {
+    return static_cast<int>(SendMessageW(handle_, PBM_GETPOS, 0, 0));
+}
+void TProgressBar::SetPosition(int position) {
+    SendMessageW(handle_, PBM_SETPOS, position, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// TPanel
+
+TPanel::TPanel(TComponent* owner, TWinControl* parent, const TBounds& bounds, TBevel bevel,
+               TColor color)
+    : TWinControl(owner, parent), bevel_(bevel) {
+    Color = color;
+    CreateHandle(L"OrvContainer", u"", WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, bounds);
+}
+
+void TPanel::PaintBackground(HDC dc, const RECT& rect) {
+    TWinControl::PaintBackground(dc, rect);
+    if (bevel_ == TBevel::Lowered) {
+        RECT client;
+        GetClientRect(handle_, &client);
+        DrawEdge(dc, &client, BDR_SUNKENOUTER, BF_RECT);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TImage
+
+TImage::TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_STATICW, u"", WS_VISIBLE | SS_OWNERDRAW, 0, bounds);
+}
+
+TImage::~TImage() {
+    if (bitmap_)
+        DeleteObject(bitmap_);
+}
+
+void TImage::LoadFromBytes(std::span<const uint8_t> bytes) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ComPtr<IWICImagingFactory> factory;
+    CheckHr(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)));
+    ComPtr<IWICStream> stream;
+    CheckHr(factory->CreateStream(&stream));
+    CheckHr(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
+                                         static_cast<DWORD>(bytes.size())));
+    ComPtr<IWICBitmapDecoder> decoder;
+    CheckHr(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand,
+                                             &decoder));
+    ComPtr<IWICBitmapFrameDecode> frame;
+    CheckHr(decoder->GetFrame(0, &frame));
+    ComPtr<IWICFormatConverter> converter;
+    CheckHr(factory->CreateFormatConverter(&converter));
+    CheckHr(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
+                                  nullptr, 0.0, WICBitmapPaletteTypeCustom));
+    UINT width = 0, height = 0;
+    CheckHr(converter->GetSize(&width, &height));
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = static_cast<LONG>(width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(height);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        ThrowLastError();
+    const HRESULT hr =
+        converter->CopyPixels(nullptr, width * 4, width * height * 4, static_cast<BYTE*>(bits));
+    if (FAILED(hr)) {
+        DeleteObject(bitmap);
+        CheckHr(hr);
+    }
+    if (bitmap_)
+        DeleteObject(bitmap_);
+    bitmap_ = bitmap;
+    width_ = static_cast<int>(width);
+    height_ = static_cast<int>(height);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TImage::DrawAt(HDC dc, int x, int y, const RECT& clip) const {
+    if (!bitmap_)
+        return;
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, bitmap_);
+    RECT picture{x, y, x + width_, y + height_};
+    RECT part;
+    if (IntersectRect(&part, &picture, &clip))
+        BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, memory,
+               part.left - x, part.top - y, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
+
+bool TImage::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
+    if (msg != WM_DRAWITEM)
+        return false;
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+    // Outside the picture the parent's colour shows.
+    FillRect(draw->hDC, &draw->rcItem, parent_->ColorBrush());
+    DrawAt(draw->hDC, 0, 0, draw->rcItem);
+    result = TRUE;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// TTimer
+
+TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
+
+TTimer::~TTimer() {
+    SetEnabled(false);
+}
+
+std::map<UINT_PTR, TTimer*>& TTimer::Timers() {
+    static std::map<UINT_PTR, TTimer*> timers;
+    return timers;
+}
+
+void TTimer::SetEnabled(bool enabled) {
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    if (enabled_) {
+        id_ = SetTimer(nullptr, 0, Interval, TimerProc);
+        if (!id_) {
+            enabled_ = false;
+            ThrowLastError();
+        }
+        Timers()[id_] = this;
+    } else {
+        KillTimer(nullptr, id_);
+        Timers().erase(id_);
+        id_ = 0;
+    }
+}
+
+void CALLBACK TTimer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+    auto it = Timers().find(id);
+    if (it == Timers().end())
+        return;
+    TTimer* timer = it->second;
+    GuardedCall([&] { RaiseEvent(timer->OnTimer, timer); });
+}

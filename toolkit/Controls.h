@@ -1,0 +1,159 @@
+// The standard controls of the toolkit.
+#pragma once
+
+#include "Form.h"
+
+#include <map>
+#include <span>
+#include <vector>
+
+enum class TAlignment { LeftJustify, RightJustify, Center };
+
+// A static text. Auto-size labels take the size of their text; a right-justified one keeps
+// its right edge. "&" marks an access key ("&&" draws one "&"). Line breaks come only from
+// the text. Transparent labels show what lies beneath them when visual styles are in use;
+// otherwise they fill their rectangle with the parent's colour.
+class TLabel : public TWinControl {
+  public:
+    TLabel(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption);
+    void SetCaption(const Text& text) override;
+    void SetFont(const TFontSpec& font) override;
+    bool AutoSize = true;
+    TAlignment Alignment = TAlignment::LeftJustify;
+    bool Transparent = true;
+    void AdjustSize();
+    bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+  protected:
+    bool SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+};
+
+class TButton : public TWinControl {
+  public:
+    TButton(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption);
+    TNotifyEvent OnClick;
+    // Presses the button as a click would (nothing when hidden or disabled).
+    void Click();
+    bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+};
+
+class TCheckBox : public TWinControl {
+  public:
+    TCheckBox(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption);
+    bool Checked() const;
+    void SetChecked(bool checked);
+};
+
+// A list of texts, each with a two-state check box, on the standard list box (owner drawn,
+// with strings; the check state is the item data). A click inside an entry's check box or
+// the space bar toggles it and raises OnClickCheck; setting a flag from code does not.
+class TCheckListBox : public TWinControl {
+  public:
+    TCheckListBox(TComponent* owner, TWinControl* parent, const TBounds& bounds, int itemHeight);
+    int Count() const;
+    Text Item(int index) const;
+    int Add(const Text& text);
+    void Clear();
+    bool Checked(int index) const;
+    void SetChecked(int index, bool checked);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    // The list box's own exact search ignoring letter case over the whole list, or -1.
+    int IndexOfExact(const Text& text) const;
+    // Width of the check box area at the start of each entry.
+    int CheckAreaWidth() const { return checkWidth_ + 2; }
+    TNotifyEvent OnClickCheck;
+    bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+  protected:
+    bool SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+  private:
+    void Toggle(int index);
+    void InvalidateItem(int index);
+    int checkWidth_ = 13;
+};
+
+enum class TScrollStyle { None, Horizontal, Vertical, Both };
+
+// A read-only multi-line text box whose lines are set from code.
+class TMemo : public TWinControl {
+  public:
+    TMemo(TComponent* owner, TWinControl* parent, const TBounds& bounds, TScrollStyle scrollBars);
+    const std::vector<Text>& Lines() const { return lines_; }
+    void Add(const Text& line);
+    void Insert(int index, const Text& line);
+    void Clear();
+    void SetScrollBars(TScrollStyle scrollBars);
+    TScrollStyle ScrollBars() const { return scrollBars_; }
+    bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+  private:
+    void Refresh();
+    std::vector<Text> lines_;
+    TScrollStyle scrollBars_;
+};
+
+class TProgressBar : public TWinControl {
+  public:
+    TProgressBar(TComponent* owner, TWinControl* parent, const TBounds& bounds);
+    void SetRange(int min, int max);
+    int Min() const;
+    int Max() const;
+    int Position() const;
+    void SetPosition(int position);
+};
+
+enum class TBevel { None, Lowered };
+
+// A plain container: fills itself with its colour, optionally framed by a lowered bevel.
+class TPanel : public TWinControl {
+  public:
+    TPanel(TComponent* owner, TWinControl* parent, const TBounds& bounds, TBevel bevel,
+           TColor color);
+    void PaintBackground(HDC dc, const RECT& rect) override;
+
+  private:
+    TBevel bevel_;
+};
+
+// A picture drawn at its natural size from its top-left corner.
+class TImage : public TWinControl {
+  public:
+    TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds);
+    ~TImage() override;
+    // Decodes an image (JPEG, PNG, BMP) with the platform's imaging component.
+    void LoadFromBytes(std::span<const uint8_t> bytes);
+    bool HasPicture() const { return bitmap_ != nullptr; }
+    // Draws the part of the picture that falls into clip (both in the dc's coordinates),
+    // with the picture's top-left corner at x, y.
+    void DrawAt(HDC dc, int x, int y, const RECT& clip) const;
+    bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+  private:
+    HBITMAP bitmap_ = nullptr;
+    int width_ = 0, height_ = 0;
+};
+
+// A timer of the thread's message loop; OnTimer runs every Interval milliseconds while
+// Enabled.
+class TTimer : public TComponent {
+  public:
+    explicit TTimer(TComponent* owner);
+    ~TTimer() override;
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    unsigned Interval = 1000;
+    TNotifyEvent OnTimer;
+
+  private:
+    static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD);
+    static std::map<UINT_PTR, TTimer*>& Timers();
+    bool enabled_ = false;
+    UINT_PTR id_ = 0;
+};
+
+// A read-only view of a resource of a loaded module (RT_RCDATA by default), found by name
+// whatever its letter case. Raises "Resource %s not found" with the name as given.
+std::span<const uint8_t> ResourceBytes(HMODULE module, const Text& name,
+                                       const wchar_t* type = MAKEINTRESOURCEW(10));

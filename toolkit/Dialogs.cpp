@@ -1,0 +1,61 @@
+#include "Dialogs.h"
+#include "Application.h"
+#include "Form.h"
+
+#include <windows.h>
+
+namespace {
+
+TDialogHandler& Handler() {
+    static TDialogHandler handler;
+    return handler;
+}
+
+TModalResult Show(TDialogRequest request) {
+    if (Handler())
+        return Handler()(request);
+    UINT style = MB_TASKMODAL;
+    switch (request.kind) {
+    case TDialogKind::Warning:
+        style |= MB_ICONWARNING;
+        break;
+    case TDialogKind::Confirmation:
+        style |= MB_ICONQUESTION;
+        break;
+    case TDialogKind::Error:
+    case TDialogKind::ErrorBox:
+        style |= MB_ICONERROR;
+        break;
+    }
+    style |= request.buttons == TDialogButtons::YesNo ? (MB_YESNO | MB_DEFBUTTON1) : MB_OK;
+    // Owned by the main window, so that it is disabled while the box is open.
+    HWND owner = nullptr;
+    if (TForm* form = Application().MainForm(); form && IsWindowVisible(form->Handle()))
+        owner = form->Handle();
+    const int answer = MessageBoxW(owner, W(request.message), W(request.caption), style);
+    return static_cast<TModalResult>(answer);
+}
+
+} // namespace
+
+TDialogHandler SetDialogHandler(TDialogHandler handler) {
+    TDialogHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+void ShowWarning(const Text& message) {
+    Show({TDialogKind::Warning, TDialogButtons::Ok, u"Warning", message});
+}
+
+TModalResult AskConfirmation(const Text& message) {
+    return Show({TDialogKind::Confirmation, TDialogButtons::YesNo, u"Confirm", message});
+}
+
+void ShowError(const Text& message) {
+    Show({TDialogKind::Error, TDialogButtons::Ok, u"Error", message});
+}
+
+void ShowErrorBox(const Text& caption, const Text& message) {
+    Show({TDialogKind::ErrorBox, TDialogButtons::Ok, caption, message});
+}

@@ -1,0 +1,130 @@
+// Windowed controls and the top-level form. Each control is a real child window with
+// its text, so accessibility tools can read it; the toolkit routes the messages a
+// parent receives for a child (commands, drawing, colours) back to the child's object.
+#pragma once
+
+#include "Component.h"
+#include "base/Text.h"
+
+#include <functional>
+#include <vector>
+#include <windows.h>
+
+// A colour as 0x00BBGGRR; a negative value names a system colour by its lowest byte.
+using TColor = int32_t;
+constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
+constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clGray = 0x808080;
+COLORREF ColorToRGB(TColor color);
+
+struct TFontSpec {
+    Text name = u"Tahoma";
+    int height = -11; // pixels; negative: character height, 0: the platform's default
+    bool bold = false;
+    TColor color = clWindowText;
+};
+
+// A font handle shared by every control that uses the same face, height and weight.
+HFONT FontHandle(const TFontSpec& font);
+
+struct TBounds {
+    int left, top, width, height;
+};
+
+class TWinControl : public TComponent {
+  public:
+    TWinControl(TComponent* owner, TWinControl* parent);
+    ~TWinControl() override;
+
+    static void RegisterClasses();
+    static TWinControl* FromHandle(HWND hwnd);
+
+    HWND Handle() const { return handle_; }
+    TWinControl* Parent() const { return parent_; }
+
+    TBounds Bounds() const;
+    void SetBounds(const TBounds& bounds);
+    int Left() const { return Bounds().left; }
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+
+    Text Caption() const;
+    virtual void SetCaption(const Text& text);
+
+    const TFontSpec& Font() const { return font_; }
+    virtual void SetFont(const TFontSpec& font);
+
+    // Position in the keyboard focus order among the form's controls; -1 takes no focus.
+    int TabOrder = -1;
+    bool CanFocus() const;
+
+    // Fills the rectangle (in this control's client coordinates) with what this control
+    // shows beneath its transparent children.
+    virtual void PaintBackground(HDC dc, const RECT& rect);
+    TColor Color = clBtnFace;
+
+    // Handles a message sent to the parent about this control. Returns true when handled.
+    virtual bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+
+  protected:
+    void CreateHandle(const wchar_t* className, const Text& text, DWORD style, DWORD exStyle,
+                      const TBounds& bounds);
+    // Messages of this control's own window class (containers).
+    virtual bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+    static LRESULT CALLBACK ContainerWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK ChildSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp,
+                                              UINT_PTR id, DWORD_PTR data);
+    // Messages of a standard control, seen before its own window procedure.
+    virtual bool SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+
+    HWND handle_ = nullptr;
+    TWinControl* parent_;
+    TFontSpec font_;
+    std::vector<TWinControl*> children_;
+    HBRUSH brush_ = nullptr;
+
+  public:
+    const std::vector<TWinControl*>& Children() const { return children_; }
+    // A brush of this control's colour, for the backgrounds of its children.
+    HBRUSH ColorBrush();
+};
+
+class TForm : public TWinControl {
+  public:
+    // Creates the top-level window with the given client size, single fixed border,
+    // system menu, minimise and maximise buttons.
+    TForm(TComponent* owner, const Text& caption, int clientWidth, int clientHeight);
+
+    static TForm* FromHandle(HWND hwnd);
+
+    // Shows the window (first time: where the system places it).
+    void Show();
+    // Runs OnClose, hides the window and, for the main window, ends the application.
+    void Close();
+
+    TNotifyEvent OnCreate;
+    std::function<void(TComponent* Sender)> OnClose;
+
+    // Integer value kept with the window for the program's use.
+    int32_t Tag = 0;
+
+    // Runs OnCreate; an exception leaving it is shown in the application's error box.
+    void DoCreate();
+
+    // Keyboard navigation: Tab / Shift+Tab in TabOrder, Alt+letter access keys of buttons.
+    bool PreTranslateKey(MSG& msg);
+    void SetIcon(const wchar_t* resourceName);
+
+  protected:
+    bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+  private:
+    void FocusNext(bool backwards);
+    std::vector<TWinControl*> TabList() const;
+    bool closing_ = false;
+};

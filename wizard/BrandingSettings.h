@@ -1,0 +1,37 @@
+// The product's branding: the values of the "General" section of the APPINFO text that
+// the executable carries, and the rules that read them. Windows-free; finding the
+// resource is the window code's job.
+#pragma once
+
+#include "base/Text.h"
+
+#include <cstdint>
+#include <span>
+
+struct TBrandingSettings {
+    Text WindowTitle;
+    Text ProductName;
+    Text ProductLicense;
+    Text ProductVersion;
+    Text ProductURL;
+    Text LabelName1;
+    Text LabelName2;
+    Text LabelName3;
+    int32_t LabelColor1 = 0; // 0x00BBGGRR; negative values name system colours
+    int32_t LabelColor2 = 0;
+    int32_t LabelColor3 = 0;
+    int32_t ProductURLColor = 0;
+    int32_t LabelFontSize1 = 0; // points
+    int32_t LabelFontSize2 = 0;
+    int32_t LabelFontSize3 = 0;
+};
+
+// Fills the settings from the bytes of the APPINFO text. The eight texts are emptied
+// first; when no (non-empty) "General" section exists the integers keep their values,
+// otherwise every key is read, missing or unreadable ones giving their defaults.
+void ReadBranding(TBrandingSettings& settings, std::span<const uint8_t> appinfoBytes);
+
+// The font height in pixels for a size in points: -(points * pixelsPerInch / 72),
+// rounded to the nearest integer with halves away from zero. 0 points give 0, which
+// leaves the height to the platform's default. Results beyond the int range are clamped.
+int FontHeightFromPoints(int points, int pixelsPerInch);

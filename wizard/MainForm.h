@@ -1,0 +1,75 @@
+// The wizard window: one object holding every control and every handler of the wizard.
+// The handlers are defined beside the rules they carry out: the controller in app/,
+// branding, pages and the destination list in wizard/, the search in discovery/, the
+// copy step in install/.
+#pragma once
+
+#include "WizardState.h"
+#include "discovery/TreeScan.h"
+#include "toolkit/Controls.h"
+
+class TMainForm : public TForm {
+  public:
+    explicit TMainForm(TComponent* owner);
+
+    TImage* Image1;
+    TLabel* Label_Name1;
+    TLabel* Label_Name2;
+    TLabel* Label_Name3;
+    TLabel* Label_URL;
+    TPanel* Panel2;
+    TLabel* Label_Title;
+    TLabel* Label_Text1;
+    TLabel* Label_Text2;
+    TMemo* Log;
+    TCheckListBox* CLB;
+    TCheckBox* CheckBox_RunMT4;
+    TButton* Button_MT4_Search_Cancel;
+    TProgressBar* ProgressBar1;
+    TPanel* Panel1;
+    TButton* Button_Cancel;
+    TButton* Button_Next;
+    TButton* Button_Browse;
+    TButton* Button_SelectAll;
+    TTreeScanner* TreeScanner;
+    TTimer* Timer1;
+
+    // The current page, kept in the window's Tag.
+    int32_t WizardPage() const { return Tag; }
+    void SetWizardPage(int32_t page) { Tag = page; }
+
+    // Controller (app/Controller.cpp).
+    void FormCreate(TComponent* Sender);
+    void FormClose(TComponent* Sender);
+    int32_t CheckedCount() const;
+    void Button_NextClick(TComponent* Sender);
+    void Button_CancelClick(TComponent* Sender);
+    void TreeScannerSearchDone(TComponent* Sender);
+
+    // Branding (wizard/Branding.cpp).
+    void LoadBranding();
+    void ApplyBranding();
+
+    // Pages (wizard/Pages.cpp).
+    void ShowPage(int32_t page);
+
+    // Destination list (wizard/DestinationList.cpp).
+    void Button_BrowseClick(TComponent* Sender);
+    void Button_SelectAllClick(TComponent* Sender);
+    void CLBClickCheck(TComponent* Sender);
+
+    // Search (discovery/Discovery.cpp).
+    void PrepareDiscovery();
+    void Timer1Timer(TComponent* Sender);
+    void TreeScannerFileFound(TComponent* Sender);
+    void TreeScannerDirectoryDone(TComponent* Sender);
+    void Button_MT4_Search_CancelClick(TComponent* Sender);
+
+    // Copy step (install/Installation.cpp).
+    void RunInstallation();
+};
+
+// The module whose resources (APPINFO, LIST, payloads, banner) the wizard reads: the
+// executable itself unless a test points it elsewhere.
+HMODULE WizardResourceModule();
+void SetWizardResourceModule(HMODULE module);

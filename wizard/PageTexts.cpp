@@ -1,0 +1,181 @@
+#include "PageTexts.h"
+
+namespace {
+
+constexpr TextView kCrLf = u"\r\n";
+
+// "Name License": both pieces with the space between them, even when one is empty.
+Text NameAndLicense(const TBrandingSettings& b) {
+    return b.ProductName + u" " + b.ProductLicense;
+}
+
+} // namespace
+
+void ComposePageTexts(TPageTexts& t, const TBrandingSettings& b) {
+    const Text product = NameAndLicense(b);
+    const Text crlf(kCrLf);
+
+    t.WelcomeTitle = u"Welcome to the " + product + u" setup wizard";
+    t.WelcomeText1 = u"This wizard will install the " + product + u" " + b.ProductVersion + u" " +
+                     u"on your computer." + crlf + crlf +
+                     u"Click Next to choose your installation folder." + crlf + crlf +
+                     u"*** Compatible with MT4 Build 600 ***" + crlf + crlf +
+                     u"Click Cancel to exit.";
+    t.WelcomeText2.clear();
+    t.DestinationTitle = u"Choose Destination Folder";
+    t.DestinationText1 = u"Below you see the list of Metatrader platforms installed on your "
+                         u"computer including the MT4 Build 600." +
+                         crlf + u"Please choose folder where to install " + product + u" " +
+                         u"and click Next." + crlf + crlf +
+                         u"You can also click Browse button and choose " +
+                         u"installation folder that is not on this list.";
+    t.DestinationText2.clear();
+    t.CopyTitle = u"Copy files";
+    t.CopyText1.clear();
+    t.CopyText2 = product + u" files are beging copied. Please wait...";
+    t.CopyDoneText1 = product + u" files were copied to the destination folder(s)." + crlf + crlf +
+                      u"Click Next to continue.";
+    t.CopyDoneText2.clear();
+    t.FinishedTitle = u"Installation finished";
+    t.FinishedText1 = product + u" was successfully installed on your computer." + crlf + crlf +
+                      u"You may need to restart Metatrader platform " +
+                      u"if it was running during this installation." + crlf + crlf +
+                      u"Click Finish to close this window." + crlf;
+    t.FinishedText2.clear();
+}
+
+Text Page0Title() {
+    return u"Preparing to Install...";
+}
+
+Text Page0Text1(const TBrandingSettings& b) {
+    return b.ProductName + u" setup is preparing the Orvane " +
+           u"Wizard, which will guide you through the program setup " + u"process. Please wait.";
+}
+
+Text Page0Text2() {
+    return u"Searching for Metatrader folders";
+}
+
+namespace {
+
+bool IsBreakChar(char16_t ch) {
+    return ch == u'\t' || ch == u' ' || ch == u'-';
+}
+bool IsQuote(char16_t ch) {
+    return ch == u'"' || ch == u'\'';
+}
+bool IsHighSurrogate(char16_t ch) {
+    return ch >= 0xD800 && ch <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t ch) {
+    return ch >= 0xDC00 && ch <= 0xDFFF;
+}
+bool IsSurrogate(char16_t ch) {
+    return ch >= 0xD800 && ch <= 0xDFFF;
+}
+
+} // namespace
+
+Text WrapToColumns(TextView text, int limit) {
+    // Positions and columns count UTF-16 code units from 1, as the rules are stated.
+    using Pos = std::ptrdiff_t;
+    const Pos length = static_cast<Pos>(text.size());
+    const auto at = [&](Pos pos) { return text[static_cast<size_t>(pos - 1)]; };
+    const auto isCrLf = [&](Pos pos) {
+        return pos + 1 <= length && at(pos) == u'\r' && at(pos + 1) == u'\n';
+    };
+    const auto append = [&](Text& out, Pos from, Pos to) { // both ends included
+        if (to >= from)
+            out.append(
+                text.substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1)));
+    };
+
+    Text result;
+    result.reserve(text.size() + text.size() / 16 + 2);
+    Pos p = 1;
+    Pos c = 1;
+    Pos s = 1;
+    Pos b = 0;
+    char16_t q = 0; // the open quote character, 0 when none is open
+    bool e = false; // the current line ends at an existing CR LF
+
+    while (p <= length) {
+        const char16_t ch = at(p);
+        if (IsSurrogate(ch)) {
+            // A pair takes two positions and two columns and is never a break.
+            if (IsHighSurrogate(ch) && p + 1 <= length && IsLowSurrogate(at(p + 1))) {
+                ++p;
+                ++c;
+            }
+        } else {
+            if (IsQuote(ch)) {
+                if (q == 0)
+                    q = ch;
+                else if (ch == q)
+                    q = 0;
+            }
+            if (q == 0) {
+                if (isCrLf(p)) {
+                    e = true;
+                    ++p; // onto the LF: the existing break stays with its line
+                    b = p;
+                }
+                if (!e && IsBreakChar(ch))
+                    b = p;
+            }
+        }
+        ++p;
+        ++c;
+
+        if (q != 0)
+            continue; // nothing inside quotes ends a line
+        if (e || (c > limit && b > s)) {
+            c = 1;
+            append(result, s, b);
+            if (!IsQuote(ch)) {
+                // Look past the break: only break characters to the end, or a run
+                // that ends in an existing CR LF, needs no inserted break.
+                while (p <= length) {
+                    if (IsBreakChar(at(p))) {
+                        ++p;
+                        e = false;
+                    } else if (isCrLf(p)) {
+                        p += 2;
+                        e = true;
+                    } else {
+                        break;
+                    }
+                }
+            }
+            if (p <= length && !e)
+                result += kCrLf;
+            s = b + 1;
+            p = s;
+            b = s;
+            e = false;
+        }
+    }
+    append(result, s, length);
+    return result;
+}
+
+TFinishedSummary SummarizeFinishedPage(std::span<const TDestinationEntry> entries,
+                                       const TBrandingSettings& branding) {
+    TFinishedSummary summary;
+    // Walking from the last entry up and inserting each line at the top leaves the
+    // lines in list order; the first folder met is the last checked one.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (!it->Checked)
+            continue;
+        summary.LogLines.insert(summary.LogLines.begin(), u"=> " + it->Folder);
+        if (summary.RunTerminalFolder.empty())
+            summary.RunTerminalFolder = it->Folder;
+        ++summary.CheckedCount;
+    }
+    if (!summary.LogLines.empty())
+        summary.LogLines.insert(summary.LogLines.begin(),
+                                NameAndLicense(branding) +
+                                    u" files were installed to your chosen MT4 folders:");
+    return summary;
+}

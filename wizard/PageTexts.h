@@ -1,0 +1,66 @@
+// The texts of the wizard's pages, the word wrap of the page labels and the summary of
+// the finished page. Windows-free: the window code puts the results on its controls.
+#pragma once
+
+#include "BrandingSettings.h"
+#include "base/Text.h"
+
+#include <span>
+#include <vector>
+
+// The texts of pages 1 to 4, composed once from the branding and stored unwrapped.
+struct TPageTexts {
+    Text WelcomeTitle;
+    Text WelcomeText1;
+    Text WelcomeText2;
+    Text DestinationTitle;
+    Text DestinationText1;
+    Text DestinationText2;
+    Text CopyTitle;
+    Text CopyText1;
+    Text CopyText2;
+    Text CopyDoneText1;
+    Text CopyDoneText2;
+    Text FinishedTitle;
+    Text FinishedText1;
+    Text FinishedText2;
+};
+
+// Sets all fourteen texts from ProductName, ProductLicense and ProductVersion. The
+// separating spaces are always there, so empty values leave doubled spaces.
+void ComposePageTexts(TPageTexts& texts, const TBrandingSettings& branding);
+
+// Page 0 (Preparing) builds its texts on the spot.
+Text Page0Title();
+Text Page0Text1(const TBrandingSettings& branding);
+Text Page0Text2();
+
+// Column limits of the page labels.
+constexpr int kTitleColumns = 49;
+constexpr int kTextColumns = 70;
+
+// Inserts CR LF so that lines fit the limit (UTF-16 code units). Lines break after the
+// last tab, space or hyphen within the limit, which stays at the line's end; a longer
+// word runs on to the next break character. Existing CR LF pairs end lines; nothing
+// between a quote (" or ') and its partner is broken; surrogate pairs stay together.
+// Only CR LF pairs are inserted: removing them gives the input back.
+Text WrapToColumns(TextView text, int limit);
+
+// One entry of the destination list as the finished page sees it.
+struct TDestinationEntry {
+    Text Folder;
+    bool Checked = false;
+};
+
+// What the finished page shows: the Log lines (a heading, then "=> " + folder for each
+// checked entry in list order; no lines when nothing is checked), the folder whose
+// terminal Finish may start (the last checked entry in list order) and the number of
+// checked entries, which decides between the Log and the run box.
+struct TFinishedSummary {
+    std::vector<Text> LogLines;
+    Text RunTerminalFolder;
+    int CheckedCount = 0;
+};
+
+TFinishedSummary SummarizeFinishedPage(std::span<const TDestinationEntry> entries,
+                                       const TBrandingSettings& branding);
