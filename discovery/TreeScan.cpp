@@ -19,14 +19,6 @@ constexpr DWORD kVolumeLabelAttribute = 0x00000008;
 // costs nothing.
 constexpr size_t kOrdinaryPathLimit = MAX_PATH - 12;
 
-// Queue states of touch and pointer input (Windows 8 and later; the build targets 7).
-constexpr UINT kQueueTouch = 0x0800;
-constexpr UINT kQueuePointer = 0x1000;
-
-// Even with nothing pending, the message pump runs at least this often, so the window
-// never looks hung to the system.
-constexpr ULONGLONG kForcedPumpMilliseconds = 50;
-
 class FindHandle {
   public:
     explicit FindHandle(HANDLE handle) : handle_(handle) {}
@@ -184,8 +176,6 @@ class TTreeScanner::Walk {
     const std::vector<Text> masks_; // fixed while the walk runs
     std::vector<MaskKind> kinds_;
     bool listsNames_ = false; // some mask is matched against the full listing
-    DWORD queueMask_;
-    ULONGLONG lastPump_ = 0;
 };
 
 TTreeScanner::Walk::Walk(TTreeScanner& scanner)
@@ -202,22 +192,12 @@ TTreeScanner::Walk::Walk(TTreeScanner& scanner)
         kinds_.push_back(KindOf(mask));
         listsNames_ = listsNames_ || kinds_.back() != MaskKind::Platform;
     }
-    // Touch and pointer input exist from Windows 8 on; an older system rejects the flags.
-    queueMask_ = QS_ALLINPUT | kQueueTouch | kQueuePointer;
-    SetLastError(ERROR_SUCCESS);
-    if (GetQueueStatus(queueMask_) == 0 && GetLastError() == ERROR_INVALID_FLAGS)
-        queueMask_ = QS_ALLINPUT;
 }
 
-static int Exp() { static int v = getenv("ORV_EXP") ? atoi(getenv("ORV_EXP")) : 0; return v; }
+// One pump per directory. Under Wine a look at the queue (GetQueueStatus, PeekMessage
+// without removing) costs a server round trip just as a pump that finds nothing does, so
+// there is no cheaper test to put in front of it.
 void TTreeScanner::Walk::PumpMessages() {
-    if (Exp() & 1) return;
-    if (Exp() & 2) { Application().ProcessMessages(); return; }
-    // Looking at the queue is much cheaper than a pump that finds nothing.
-    const ULONGLONG now = GetTickCount64();
-    if (HIWORD(GetQueueStatus(queueMask_)) == 0 && now - lastPump_ < kForcedPumpMilliseconds)
-        return;
-    lastPump_ = now;
     Application().ProcessMessages();
 }
 
@@ -343,13 +323,13 @@ void TTreeScanner::Walk::ScanDirectory() {
     TTreeScanner& s = scanner_;
     s.FFoundObjectSize = 0;
     s.FFoundObject = path_;
-    if (!(Exp() & 8)) RaiseEvent(s.OnDirectoryFound, &s);
+    RaiseEvent(s.OnDirectoryFound, &s);
 
     std::vector<Subdirectory> subdirectories;
     {
         std::vector<FileEntry> files;
         ListDirectory(subdirectories, files);
-        if (!(Exp() & 4)) SortDroppingDuplicates(files, [](const FileEntry& f) -> TextView { return f.name; });
+        SortDroppingDuplicates(files, [](const FileEntry& f) -> TextView { return f.name; });
         for (const FileEntry& file : files) {
             s.FFoundObject.assign(path_).append(file.name);
             s.FFoundObjectSize = file.size;
@@ -358,7 +338,7 @@ void TTreeScanner::Walk::ScanDirectory() {
     }
     s.FFoundObjectSize = 0;
 
-    if (!(Exp() & 4)) SortDroppingDuplicates(subdirectories,
+    SortDroppingDuplicates(subdirectories,
                            [](const Subdirectory& d) -> TextView { return d.name; });
     const size_t length = path_.size();
     for (const Subdirectory& subdirectory : subdirectories) {

@@ -78,7 +78,7 @@ bool IsSurrogate(char16_t ch) {
 } // namespace
 
 Text WrapToColumns(TextView text, int limit) {
-    // Positions and columns count UTF-16 code units from 1, as the rules are stated.
+    // Positions and columns are 1-based counts of UTF-16 code units.
     using Pos = std::ptrdiff_t;
     const Pos length = static_cast<Pos>(text.size());
     const auto at = [&](Pos pos) { return text[static_cast<size_t>(pos - 1)]; };

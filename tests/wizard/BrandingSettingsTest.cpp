@@ -40,9 +40,7 @@ template <size_t N> Bytes Raw(const char (&text)[N]) {
 }
 
 Bytes Utf8WithBom(std::string_view text) {
-    Bytes out{0xEF, 0xBB, 0xBF};
-    out.insert(out.end(), text.begin(), text.end());
-    return out;
+    return Ansi("\xEF\xBB\xBF" + std::string(text));
 }
 
 Bytes Utf16(std::string_view utf8, bool bigEndian, bool withMark) {

@@ -248,7 +248,7 @@ std::vector<Text> RoundTripTexts() {
 
 TEST(WrapToColumnsTest, OnlyInsertsCrLfPairs) {
     const auto texts = RoundTripTexts();
-    for (const int limit : {1, 2, 5, 10, 49, 70, 1000}) {
+    for (const int limit : {0, 1, 2, 5, 10, 49, 70, 1000}) {
         for (const Text& text : texts) {
             const Text wrapped = WrapToColumns(text, limit);
             EXPECT_TRUE(IsInputWithCrLfsInserted(text, wrapped))

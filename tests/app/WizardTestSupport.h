@@ -1,0 +1,62 @@
+// Opening the real wizard window in the test process and driving it.
+#pragma once
+
+#include "toolkit/Application.h"
+#include "toolkit/Dialogs.h"
+#include "wizard/MainForm.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Every dialog the wizard shows, answered with a chosen result.
+struct DialogRecorder {
+    std::vector<TDialogRequest> shown;
+    TModalResult answer = TModalResult::No;
+    TDialogHandler previous;
+    DialogRecorder() {
+        previous = SetDialogHandler([this](const TDialogRequest& request) {
+            shown.push_back(request);
+            return request.buttons == TDialogButtons::Ok ? TModalResult::Ok : answer;
+        });
+    }
+    ~DialogRecorder() { SetDialogHandler(std::move(previous)); }
+};
+
+// Dispatches messages until the condition holds or the time is up.
+inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Application().ProcessMessages();
+        Sleep(5);
+    }
+    return true;
+}
+
+// A fresh wizard window with the wizard state reset, created as the program does.
+inline std::unique_ptr<TMainForm> OpenWizard() {
+    static bool initialized = false;
+    if (!initialized) {
+        Application().Initialize();
+        initialized = true;
+    }
+    WizardState.RunTerminalFolder.clear();
+    WizardState.CurrentInstallFolder.clear();
+    WizardState.InstallFailed = 0;
+    WizardState.ManifestList.reset();
+    WizardState.DataFolderList.reset();
+    WizardState.OriginFolderList.reset();
+    BrandingSettings = TBrandingSettings{};
+    PageTexts = TPageTexts{};
+    auto form = std::make_unique<TMainForm>(nullptr);
+    form->DoCreate();
+    form->Show();
+    return form;
+}
+
+inline bool IsShown(const TWinControl* control) {
+    return control->Visible();
+}

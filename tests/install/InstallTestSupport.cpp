@@ -1,0 +1,138 @@
+#include "InstallTestSupport.h"
+#include "toolkit/Application.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+Text ExeFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    Text text = FromW(path, length);
+    return text.substr(0, text.find_last_of(u'\\') + 1);
+}
+
+Text DataFile(const Text& name) { return ExeFolder() + u"data\\" + name; }
+
+std::optional<std::string> ReadFileBytes(const Text& path)
+{
+    HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+        bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytes(const Text& path, std::string_view bytes)
+{
+    HANDLE file = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create " + ToUtf8(path));
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    if (!ok || written != bytes.size())
+        throw std::runtime_error("cannot write " + ToUtf8(path));
+}
+
+Text TrimmedSystemText(DWORD error)
+{
+    Text text = SystemErrorMessage(error);
+    while (!text.empty() && (text.back() == u'.' || text.back() == u' ' || text.back() == u'\r' ||
+                             text.back() == u'\n' || text.back() == u'\t'))
+        text.pop_back();
+    return text;
+}
+
+namespace {
+
+void ListInto(const Text& root, const Text& relative, std::vector<Text>& out)
+{
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(W(root + relative + u"*"), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const Text name = FromW(data.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.push_back(relative + name + u"\\");
+            ListInto(root, relative + name + u"\\", out);
+        } else {
+            out.push_back(relative + name);
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+void RemoveTree(const Text& folder)
+{
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const Text name = FromW(data.cFileName);
+            if (name == u"." || name == u"..")
+                continue;
+            const Text path = folder + name;
+            SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path + u"\\");
+            else
+                DeleteFileW(W(path));
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(W(folder));
+}
+
+} // namespace
+
+std::vector<Text> ListTree(const Text& root)
+{
+    std::vector<Text> out;
+    ListInto(root, Text(), out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TTempFolder::TTempFolder()
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    static unsigned counter = 0;
+    for (;;) {
+        path_ = FromW(temp) + u"orv-install-test-" +
+                FromUtf8(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter)) +
+                u"\\";
+        if (CreateDirectoryW(W(path_), nullptr))
+            return;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot create " + ToUtf8(path_));
+    }
+}
+
+TTempFolder::~TTempFolder() { RemoveTree(path_); }
+
+Text TTempFolder::MakeFolder(const Text& relative) const
+{
+    Text path = path_;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find(u'\\', start);
+        if (end == Text::npos)
+            end = relative.size();
+        path += relative.substr(start, end - start) + u"\\";
+        CreateDirectoryW(W(path), nullptr);
+        start = end + 1;
+    }
+    return path;
+}

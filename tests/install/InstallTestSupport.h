@@ -1,0 +1,42 @@
+// Real files in real temporary folders for the installer tests.
+#pragma once
+
+#include "base/Text.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <windows.h>
+
+// The folder of the test executable, with a trailing "\"; the generated payload files
+// lie in its "data" subfolder.
+Text ExeFolder();
+Text DataFile(const Text& name);
+
+std::optional<std::string> ReadFileBytes(const Text& path);
+void WriteFileBytes(const Text& path, std::string_view bytes);
+
+// The system's text for an error without trailing white space and full stops, as the
+// installer's messages carry it.
+Text TrimmedSystemText(DWORD error);
+
+// Every file and folder below root, as paths relative to it (folders end in "\"), sorted.
+std::vector<Text> ListTree(const Text& root);
+
+// A fresh folder under the temporary folder, removed with everything in it at the end.
+class TTempFolder {
+public:
+    TTempFolder();
+    ~TTempFolder();
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    // With a trailing "\".
+    const Text& Path() const { return path_; }
+    // Creates the folder below Path() and returns its path with a trailing "\".
+    Text MakeFolder(const Text& relative) const;
+
+private:
+    Text path_;
+};

@@ -1,0 +1,473 @@
+// Writing packages into real folders under the temporary folder, from the real payload
+// resources of this executable.
+#include "InstallTestSupport.h"
+#include "base/Exception.h"
+#include "install/Installer.h"
+#include "install/InstallerTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<Text> kSampleManifest{u"ea:ea1 Pilot-Pack.ex4", u"ea:ea2 Pilot-Pack2.ex4",
+                                        u"library:dll1 Pilot-Pack.dll",
+                                        u"file:file1 Pilot-Pack.txt"};
+const std::string kOldContent = "the user's previous file";
+
+std::vector<Text> Extracting(const Text& folder, std::initializer_list<Text> files)
+{
+    std::vector<Text> lines;
+    for (const Text& file : files)
+        lines.push_back(u"Extracting ... " + folder + file);
+    return lines;
+}
+
+std::vector<Text> Concat(std::vector<Text> a, const std::vector<Text>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Prefixes every relative path with a folder (also relative to the root).
+std::vector<Text> Under(const Text& folder, std::initializer_list<Text> paths)
+{
+    std::vector<Text> out{folder};
+    for (const Text& path : paths)
+        out.push_back(folder + path);
+    return out;
+}
+
+std::vector<Text> Sorted(std::vector<Text> paths)
+{
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The folder with an unused drive letter, or empty.
+Text FolderOnMissingDrive()
+{
+    const DWORD drives = GetLogicalDrives();
+    for (int letter = 'Q'; letter <= 'Y'; ++letter)
+        if (!(drives & (1u << (letter - 'A'))))
+            return Text(1, static_cast<char16_t>(letter)) + u":\\MetaTrader 4";
+    return Text();
+}
+
+class InstallerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ea1_ = *ReadFileBytes(DataFile(u"ea1.bin"));
+        ASSERT_EQ(ea1_.size(), 1200u);
+    }
+    void TearDown() override { LimitInstallWritesForTesting(std::nullopt); }
+
+    void SetManifest(const std::vector<Text>& lines)
+    {
+        manifest_.Clear();
+        for (const Text& line : lines)
+            manifest_.Add(line);
+    }
+
+    TInstallRun Run()
+    {
+        return TInstallRun{.ManifestList = manifest_,
+                           .OriginFolderList = origins_,
+                           .DataFolderList = dataFolders_,
+                           .InstallFailed = installFailed_,
+                           .CurrentInstallFolder = current_,
+                           .Log = [this](const Text& line) { log_.push_back(line); }};
+    }
+
+    // The message of the Exception the call raises.
+    template <typename F> std::string MessageOf(F&& call)
+    {
+        try {
+            call();
+        } catch (const Exception& error) {
+            return ToUtf8(error.Message());
+        }
+        return "(no exception)";
+    }
+
+    std::string Content(const Text& path) { return ReadFileBytes(path).value_or("(missing)"); }
+
+    TTempFolder temp_;
+    TextList manifest_;
+    TextList origins_;
+    TextList dataFolders_;
+    int32_t installFailed_ = 0;
+    Text current_;
+    std::vector<Text> log_;
+    std::string ea1_;
+    const std::string file1_ = "Just a text file for test";
+};
+
+TEST_F(InstallerTest, PairedFolderGetsItsDataFolderFirstThenItself)
+{
+    const Text terminal = temp_.MakeFolder(u"Program Files\\MetaTrader 4");
+    temp_.MakeFolder(u"Program Files\\MetaTrader 4\\MQL4");
+    const Text data = temp_.MakeFolder(u"Terminal\\ABC123");
+    const Text otherData = temp_.MakeFolder(u"Terminal\\OTHER");
+    WriteFileBytes(temp_.Path() + u"Terminal\\OTHER\\origin.txt", "C:\\Elsewhere");
+    // The lookup ignores letter case; the data folder stands at the same index.
+    origins_.Add(u"C:\\Elsewhere\\");
+    origins_.Add(temp_.Path() + u"PROGRAM FILES\\metatrader 4\\");
+    dataFolders_.Add(otherData);
+    dataFolders_.Add(data);
+    SetManifest(kSampleManifest);
+
+    InstallCheckedFolders({terminal}, Run());
+
+    const std::initializer_list<Text> files = {u"MQL4\\Experts\\Pilot-Pack.ex4",
+                                               u"MQL4\\Experts\\Pilot-Pack2.ex4",
+                                               u"MQL4\\Libraries\\Pilot-Pack.dll",
+                                               u"MQL4\\Files\\Pilot-Pack.txt"};
+    EXPECT_EQ(log_, Concat(Extracting(data, files), Extracting(terminal, files)));
+    EXPECT_EQ(installFailed_, 0);
+    EXPECT_EQ(current_, terminal);
+    for (const Text& folder : {data, terminal}) {
+        EXPECT_EQ(Content(folder + u"MQL4\\Experts\\Pilot-Pack.ex4"), ea1_);
+        EXPECT_EQ(Content(folder + u"MQL4\\Experts\\Pilot-Pack2.ex4"), ea1_);
+        EXPECT_EQ(Content(folder + u"MQL4\\Libraries\\Pilot-Pack.dll"), ea1_);
+        EXPECT_EQ(Content(folder + u"MQL4\\Files\\Pilot-Pack.txt"), file1_);
+    }
+    // Nothing else anywhere: no temporary files, nothing in the other data folder.
+    const std::initializer_list<Text> tree = {u"MQL4\\",
+                                              u"MQL4\\Experts\\",
+                                              u"MQL4\\Experts\\Pilot-Pack.ex4",
+                                              u"MQL4\\Experts\\Pilot-Pack2.ex4",
+                                              u"MQL4\\Files\\",
+                                              u"MQL4\\Files\\Pilot-Pack.txt",
+                                              u"MQL4\\Libraries\\",
+                                              u"MQL4\\Libraries\\Pilot-Pack.dll"};
+    EXPECT_EQ(ListTree(temp_.Path()),
+              Sorted(Concat(Concat(Concat(Under(u"Program Files\\", {}),
+                                          Under(u"Program Files\\MetaTrader 4\\", tree)),
+                                   Concat(Under(u"Terminal\\", {u"OTHER\\", u"OTHER\\origin.txt"}),
+                                          Under(u"Terminal\\ABC123\\", tree))),
+                            {})));
+}
+
+TEST_F(InstallerTest, UnpairedFolderWithoutMql4GetsTheOldLayout)
+{
+    const Text terminal = temp_.MakeFolder(u"Old Terminal");
+    origins_.Add(temp_.Path() + u"Other\\");
+    dataFolders_.Add(temp_.MakeFolder(u"Other Data"));
+    SetManifest(kSampleManifest);
+
+    InstallCheckedFolders({terminal}, Run());
+
+    EXPECT_EQ(log_, Extracting(terminal, {u"experts\\Pilot-Pack.ex4", u"experts\\Pilot-Pack2.ex4",
+                                          u"experts\\libraries\\Pilot-Pack.dll",
+                                          u"experts\\files\\Pilot-Pack.txt"}));
+    EXPECT_EQ(installFailed_, 0);
+    EXPECT_EQ(Content(terminal + u"experts\\libraries\\Pilot-Pack.dll"), ea1_);
+    EXPECT_EQ(ListTree(temp_.Path()),
+              Sorted(Concat(Under(u"Old Terminal\\",
+                                  {u"experts\\", u"experts\\Pilot-Pack.ex4",
+                                   u"experts\\Pilot-Pack2.ex4", u"experts\\libraries\\",
+                                   u"experts\\libraries\\Pilot-Pack.dll", u"experts\\files\\",
+                                   u"experts\\files\\Pilot-Pack.txt"}),
+                            {u"Other Data\\"})));
+}
+
+TEST_F(InstallerTest, FolderCheckedTwiceOnceBrowsedWithoutDelimiterIsWrittenTwice)
+{
+    const Text terminal = temp_.MakeFolder(u"MT4");
+    temp_.MakeFolder(u"MT4\\MQL4");
+    const Text data = temp_.MakeFolder(u"Data");
+    origins_.Add(terminal);
+    dataFolders_.Add(data);
+    SetManifest({u"ea:ea1 Pilot-Pack.ex4"});
+    // As the picker returns it: other letter case, no trailing delimiter.
+    const Text browsed = temp_.Path() + u"mt4";
+
+    InstallCheckedFolders({terminal, browsed}, Run());
+
+    // The delimiter is added before the pairing and before "MQL4\" is looked for.
+    const std::vector<Text> once = Extracting(data, {u"MQL4\\Experts\\Pilot-Pack.ex4"});
+    EXPECT_EQ(log_, Concat(Concat(once, Extracting(terminal, {u"MQL4\\Experts\\Pilot-Pack.ex4"})),
+                           Concat(once, Extracting(browsed + u"\\",
+                                                   {u"MQL4\\Experts\\Pilot-Pack.ex4"}))));
+    EXPECT_EQ(current_, browsed + u"\\");
+    EXPECT_EQ(installFailed_, 0);
+    EXPECT_EQ(Content(terminal + u"MQL4\\Experts\\Pilot-Pack.ex4"), ea1_);
+    EXPECT_EQ(ListTree(temp_.Path()),
+              Sorted(Concat(Under(u"Data\\", {u"MQL4\\", u"MQL4\\Experts\\",
+                                              u"MQL4\\Experts\\Pilot-Pack.ex4"}),
+                            Under(u"MT4\\", {u"MQL4\\", u"MQL4\\Experts\\",
+                                             u"MQL4\\Experts\\Pilot-Pack.ex4"}))));
+}
+
+TEST_F(InstallerTest, PairBeyondTheDataFolderListIsIgnored)
+{
+    const Text terminal = temp_.MakeFolder(u"MT4");
+    origins_.Add(temp_.Path() + u"First\\");
+    origins_.Add(terminal);
+    dataFolders_.Add(temp_.MakeFolder(u"FirstData"));
+    SetManifest({u"other:file1 readme.txt"});
+
+    InstallCheckedFolders({terminal}, Run());
+
+    EXPECT_EQ(log_, Extracting(terminal, {u"readme.txt"}));
+    EXPECT_EQ(ListTree(temp_.Path()), Sorted({u"FirstData\\", u"MT4\\", u"MT4\\readme.txt"}));
+}
+
+TEST_F(InstallerTest, EntriesGoWhereTheirTypeSaysInBothLayouts)
+{
+    // Unknown and upper-case types, no type, a second space, subfolders in the file name,
+    // an empty line and an empty payload.
+    SetManifest({u"EA:ea1 upper.ex4", u"other:file1 other.txt", u"ea1 notype.ex4",
+                 u"ea:ea1  two spaces.ex4", u"include:file1 Sub\\Deep\\Common.mqh", u"",
+                 u"image:empty empty.bmp", u"project:ea1 p.mqproj"});
+
+    const Text fresh = temp_.MakeFolder(u"New");
+    InstallPackageInto(fresh.substr(0, fresh.size() - 1), TFolderLayout::NewLayout, Run());
+    EXPECT_EQ(log_, Extracting(fresh, {u"MQL4\\upper.ex4", u"other.txt", u"MQL4\\notype.ex4",
+                                       u"MQL4\\Experts\\ two spaces.ex4",
+                                       u"MQL4\\Include\\Sub\\Deep\\Common.mqh",
+                                       u"MQL4\\Images\\empty.bmp", u"MQL4\\Projects\\p.mqproj"}));
+    EXPECT_EQ(Content(fresh + u"MQL4\\Include\\Sub\\Deep\\Common.mqh"), file1_);
+    EXPECT_EQ(Content(fresh + u"MQL4\\Images\\empty.bmp"), "");
+    EXPECT_EQ(ListTree(fresh),
+              Sorted({u"MQL4\\", u"MQL4\\upper.ex4", u"other.txt", u"MQL4\\notype.ex4",
+                      u"MQL4\\Experts\\", u"MQL4\\Experts\\ two spaces.ex4", u"MQL4\\Include\\",
+                      u"MQL4\\Include\\Sub\\", u"MQL4\\Include\\Sub\\Deep\\",
+                      u"MQL4\\Include\\Sub\\Deep\\Common.mqh", u"MQL4\\Images\\",
+                      u"MQL4\\Images\\empty.bmp", u"MQL4\\Projects\\",
+                      u"MQL4\\Projects\\p.mqproj"}));
+
+    log_.clear();
+    const Text old = temp_.MakeFolder(u"Old");
+    InstallPackageInto(old, TFolderLayout::OldLayout, Run());
+    EXPECT_EQ(log_, Extracting(old, {u"upper.ex4", u"other.txt", u"notype.ex4",
+                                     u"experts\\ two spaces.ex4",
+                                     u"experts\\include\\Sub\\Deep\\Common.mqh",
+                                     u"experts\\files\\empty.bmp", u"experts\\files\\p.mqproj"}));
+    EXPECT_EQ(ListTree(old),
+              Sorted({u"upper.ex4", u"other.txt", u"notype.ex4", u"experts\\",
+                      u"experts\\ two spaces.ex4", u"experts\\include\\",
+                      u"experts\\include\\Sub\\", u"experts\\include\\Sub\\Deep\\",
+                      u"experts\\include\\Sub\\Deep\\Common.mqh", u"experts\\files\\",
+                      u"experts\\files\\empty.bmp", u"experts\\files\\p.mqproj"}));
+    EXPECT_EQ(installFailed_, 0);
+}
+
+TEST_F(InstallerTest, ExistingFilesAreReplaced)
+{
+    const Text target = temp_.MakeFolder(u"MT4");
+    temp_.MakeFolder(u"MT4\\MQL4\\Experts");
+    const std::string longer(5000, 'x');
+    WriteFileBytes(target + u"MQL4\\Experts\\Pilot-Pack.ex4", longer);
+    WriteFileBytes(target + u"MQL4\\Experts\\Empty.ex4", longer);
+    SetManifest({u"ea:ea1 Pilot-Pack.ex4", u"ea:empty Empty.ex4"});
+
+    InstallPackageInto(target, TFolderLayout::NewLayout, Run());
+
+    EXPECT_EQ(Content(target + u"MQL4\\Experts\\Pilot-Pack.ex4"), ea1_);
+    EXPECT_EQ(Content(target + u"MQL4\\Experts\\Empty.ex4"), "");
+    EXPECT_EQ(GetFileAttributesW(W(target + u"MQL4\\Experts\\Pilot-Pack.ex4")) &
+                  (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY),
+              0u);
+    EXPECT_EQ(ListTree(target), Sorted({u"MQL4\\", u"MQL4\\Experts\\",
+                                        u"MQL4\\Experts\\Pilot-Pack.ex4",
+                                        u"MQL4\\Experts\\Empty.ex4"}));
+}
+
+TEST_F(InstallerTest, EmptyManifestWritesNothing)
+{
+    const Text target = temp_.MakeFolder(u"MT4");
+    for (const std::vector<Text>& lines : {std::vector<Text>{}, std::vector<Text>{u"", u""}}) {
+        SetManifest(lines);
+        InstallCheckedFolders({target}, Run());
+        EXPECT_TRUE(log_.empty());
+        EXPECT_EQ(installFailed_, 0);
+        EXPECT_EQ(ListTree(temp_.Path()), std::vector<Text>{u"MT4\\"});
+    }
+}
+
+TEST_F(InstallerTest, MissingResourceOnLineThreeStopsBeforeMakingItsFolder)
+{
+    const Text target = temp_.MakeFolder(u"MT4");
+    temp_.MakeFolder(u"MT4\\MQL4");
+    SetManifest({u"ea:ea1 a.ex4", u"file:file1 b.txt", u"script:NoSuch c.ex4", u"ea:ea1 d.ex4"});
+
+    EXPECT_EQ(MessageOf([&] { InstallCheckedFolders({target}, Run()); }),
+              "Resource NoSuch not found");
+
+    EXPECT_EQ(log_, Extracting(target, {u"MQL4\\Experts\\a.ex4", u"MQL4\\Files\\b.txt",
+                                        u"MQL4\\Scripts\\c.ex4"}));
+    EXPECT_EQ(ListTree(target), Sorted({u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\a.ex4",
+                                        u"MQL4\\Files\\", u"MQL4\\Files\\b.txt"}));
+    EXPECT_EQ(installFailed_, 0);
+}
+
+TEST_F(InstallerTest, LinesWithoutResourceNameFailWithEmptyName)
+{
+    const Text target = temp_.MakeFolder(u"MT4");
+    for (const Text line : {u"ea:ea1", u"   "}) {
+        log_.clear();
+        SetManifest({line});
+        EXPECT_EQ(MessageOf([&] { InstallPackageInto(target, TFolderLayout::OldLayout, Run()); }),
+                  "Resource  not found");
+        ASSERT_EQ(log_.size(), 1u);
+    }
+    EXPECT_EQ(log_[0], u"Extracting ... " + target + u"  ");
+    EXPECT_TRUE(ListTree(target).empty());
+}
+
+// A target that create-always could not open: the old file stays as it was and no
+// temporary file is left beside it.
+struct BlockedCase {
+    const char* name;
+    DWORD attributes;      // set on the old file, 0: none
+    bool lockedByReader;   // held open by another handle without sharing
+    bool folderAtPath;     // a folder stands where the file goes
+    DWORD expectedError;
+};
+
+std::ostream& operator<<(std::ostream& os, const BlockedCase& c) { return os << c.name; }
+
+class BlockedTargetTest : public InstallerTest, public testing::WithParamInterface<BlockedCase> {};
+
+TEST_P(BlockedTargetTest, FailsWithCannotCreateAndKeepsTheOldFile)
+{
+    const BlockedCase& c = GetParam();
+    const Text target = temp_.MakeFolder(u"MT4");
+    temp_.MakeFolder(u"MT4\\MQL4\\Experts");
+    const Text file = target + u"MQL4\\Experts\\Pilot-Pack.ex4";
+    if (c.folderAtPath) {
+        CreateDirectoryW(W(file), nullptr);
+    } else {
+        WriteFileBytes(file, kOldContent);
+    }
+    if (c.attributes) {
+        ASSERT_TRUE(SetFileAttributesW(W(file), c.attributes));
+    }
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    if (c.lockedByReader) {
+        lock = CreateFileW(W(file), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    }
+    const std::vector<Text> before = ListTree(target);
+    SetManifest({u"ea:ea1 Pilot-Pack.ex4", u"ea:ea1 never.ex4"});
+
+    // A path with ".." shows that the message names the file by its absolute path.
+    const std::string message = MessageOf(
+        [&] { InstallPackageInto(target + u"MQL4\\..", TFolderLayout::NewLayout, Run()); });
+
+    if (lock != INVALID_HANDLE_VALUE)
+        CloseHandle(lock);
+    EXPECT_EQ(message, "Cannot create file \"" + ToUtf8(file) + "\". " +
+                           ToUtf8(TrimmedSystemText(c.expectedError)));
+    EXPECT_EQ(log_, Extracting(target + u"MQL4\\..\\", {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
+    EXPECT_EQ(ListTree(target), before);
+    if (!c.folderAtPath) {
+        SetFileAttributesW(W(file), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(Content(file), kOldContent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, BlockedTargetTest,
+    testing::Values(
+        BlockedCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, false, false, ERROR_ACCESS_DENIED},
+        BlockedCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, false, false, ERROR_ACCESS_DENIED},
+        BlockedCase{"System", FILE_ATTRIBUTE_SYSTEM, false, false, ERROR_ACCESS_DENIED},
+        BlockedCase{"HeldOpenWithoutSharing", 0, true, false, ERROR_SHARING_VIOLATION},
+        BlockedCase{"FolderInTheWay", 0, false, true, ERROR_ACCESS_DENIED}),
+    [](const testing::TestParamInfo<BlockedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InstallerTest, DiskFullPartWayKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    const std::string big = *ReadFileBytes(DataFile(u"big.bin"));
+    const Text target = temp_.MakeFolder(u"MT4");
+    temp_.MakeFolder(u"MT4\\MQL4\\Experts");
+    const Text file = target + u"MQL4\\Experts\\Big.ex4";
+    WriteFileBytes(file, kOldContent);
+    const std::string diskFull =
+        "Stream write error in file \"" + ToUtf8(file) + "\". " +
+        ToUtf8(TrimmedSystemText(ERROR_DISK_FULL));
+
+    // Part of the file fits; the write after it stores nothing.
+    SetManifest({u"ea:big Big.ex4", u"ea:ea1 Later.ex4"});
+    LimitInstallWritesForTesting(5u << 20);
+    EXPECT_EQ(MessageOf([&] { InstallPackageInto(target, TFolderLayout::NewLayout, Run()); }),
+              diskFull);
+    EXPECT_EQ(Content(file), kOldContent);
+    EXPECT_EQ(log_.size(), 1u);
+
+    // A new file that does not fit is not left behind half written.
+    SetManifest({u"ea:big New.ex4"});
+    LimitInstallWritesForTesting(big.size() - 1);
+    EXPECT_NE(MessageOf([&] { InstallPackageInto(target, TFolderLayout::NewLayout, Run()); }),
+              "(no exception)");
+    EXPECT_EQ(ListTree(target),
+              Sorted({u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\Big.ex4"}));
+
+    // Exactly enough room: the file is complete.
+    SetManifest({u"ea:big Big.ex4"});
+    LimitInstallWritesForTesting(big.size());
+    InstallPackageInto(target, TFolderLayout::NewLayout, Run());
+    EXPECT_EQ(Content(file), big);
+    EXPECT_EQ(installFailed_, 0);
+}
+
+TEST_F(InstallerTest, MissingDriveFailsEveryLineButTheRunGoesOn)
+{
+    const Text missing = FolderOnMissingDrive();
+    ASSERT_FALSE(missing.empty());
+    const Text good = temp_.MakeFolder(u"MT4");
+    SetManifest(kSampleManifest);
+
+    InstallCheckedFolders({missing, good}, Run());
+
+    const std::initializer_list<Text> files = {
+        u"experts\\Pilot-Pack.ex4", u"experts\\Pilot-Pack2.ex4",
+        u"experts\\libraries\\Pilot-Pack.dll", u"experts\\files\\Pilot-Pack.txt"};
+    EXPECT_EQ(log_, Concat(Extracting(missing + u"\\", files), Extracting(good, files)));
+    // Set by the missing drive, not reset by the folder that worked.
+    EXPECT_EQ(installFailed_, 1);
+    EXPECT_EQ(Content(good + u"experts\\files\\Pilot-Pack.txt"), file1_);
+}
+
+TEST_F(InstallerTest, FolderThatCannotBeMadeFailsOnlyItsLines)
+{
+    const Text target = temp_.MakeFolder(u"MT4");
+    temp_.MakeFolder(u"MT4\\MQL4");
+    WriteFileBytes(target + u"MQL4\\Experts", "a file where a folder should be");
+    SetManifest(kSampleManifest);
+
+    InstallPackageInto(target, TFolderLayout::NewLayout, Run());
+
+    EXPECT_EQ(installFailed_, 1);
+    EXPECT_EQ(log_.size(), 4u);
+    EXPECT_EQ(Content(target + u"MQL4\\Experts"), "a file where a folder should be");
+    EXPECT_EQ(ListTree(target),
+              Sorted({u"MQL4\\", u"MQL4\\Experts", u"MQL4\\Libraries\\",
+                      u"MQL4\\Libraries\\Pilot-Pack.dll", u"MQL4\\Files\\",
+                      u"MQL4\\Files\\Pilot-Pack.txt"}));
+}
+
+TEST(FolderExistsTest, FollowsTheAttributeRules)
+{
+    TTempFolder temp;
+    const Text folder = temp.MakeFolder(u"Folder");
+    WriteFileBytes(temp.Path() + u"file.txt", "x");
+    EXPECT_TRUE(FolderExists(folder));
+    EXPECT_TRUE(FolderExists(folder.substr(0, folder.size() - 1)));
+    EXPECT_FALSE(FolderExists(temp.Path() + u"file.txt"));
+    EXPECT_FALSE(FolderExists(temp.Path() + u"none"));
+    EXPECT_FALSE(FolderExists(temp.Path() + u"none\\deeper"));
+    EXPECT_FALSE(FolderExists(temp.Path() + u"bad<name>"));
+    EXPECT_TRUE(FileExists(temp.Path() + u"file.txt"));
+    EXPECT_FALSE(FileExists(folder));
+    EXPECT_FALSE(FileExists(temp.Path() + u"none"));
+    const Text missing = FolderOnMissingDrive();
+    ASSERT_FALSE(missing.empty());
+    EXPECT_FALSE(FolderExists(missing));
+    EXPECT_FALSE(FileExists(missing + u"\\terminal.exe"));
+}
+
+} // namespace
