@@ -10,7 +10,7 @@
 class TForm;
 
 class TApplication {
-  public:
+public:
     // Registers the window classes, loads the common controls and creates the hidden
     // application window.
     void Initialize();
@@ -39,7 +39,7 @@ class TApplication {
     // title as caption, "." appended when the last character is above ".".
     void ShowException(const std::exception& error);
 
-  private:
+private:
     bool ProcessMessage(MSG& msg);
     bool PreTranslate(MSG& msg);
 

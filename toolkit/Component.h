@@ -16,7 +16,7 @@ inline void RaiseEvent(const TNotifyEvent& event, TComponent* sender) {
 }
 
 class TComponent {
-  public:
+public:
     // The owner, when given, destroys this component together with itself.
     explicit TComponent(TComponent* owner);
     virtual ~TComponent();
@@ -25,7 +25,7 @@ class TComponent {
 
     TComponent* Owner() const { return owner_; }
 
-  private:
+private:
     TComponent* owner_;
     std::vector<TComponent*> owned_;
 };

@@ -413,6 +413,7 @@ bool TMemo::ParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
 TProgressBar::TProgressBar(TComponent* owner, TWinControl* parent, const TBounds& bounds)
     : TWinControl(owner, parent) {
     CreateHandle(PROGRESS_CLASSW, u"", WS_VISIBLE, 0, bounds);
+    TabStop = false;
     SetRange(0, 100);
 }
 

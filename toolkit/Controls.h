@@ -14,7 +14,7 @@ enum class TAlignment { LeftJustify, RightJustify, Center };
 // the text. Transparent labels show what lies beneath them when visual styles are in use;
 // otherwise they fill their rectangle with the parent's colour.
 class TLabel : public TWinControl {
-  public:
+public:
     TLabel(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption);
     void SetCaption(const Text& text) override;
     void SetFont(const TFontSpec& font) override;
@@ -24,12 +24,12 @@ class TLabel : public TWinControl {
     void AdjustSize();
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
-  protected:
+protected:
     bool SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
 
 class TButton : public TWinControl {
-  public:
+public:
     TButton(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption);
     TNotifyEvent OnClick;
     // Presses the button as a click would (nothing when hidden or disabled).
@@ -38,7 +38,7 @@ class TButton : public TWinControl {
 };
 
 class TCheckBox : public TWinControl {
-  public:
+public:
     TCheckBox(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption);
     bool Checked() const;
     void SetChecked(bool checked);
@@ -48,7 +48,7 @@ class TCheckBox : public TWinControl {
 // with strings; the check state is the item data). A click inside an entry's check box or
 // the space bar toggles it and raises OnClickCheck; setting a flag from code does not.
 class TCheckListBox : public TWinControl {
-  public:
+public:
     TCheckListBox(TComponent* owner, TWinControl* parent, const TBounds& bounds, int itemHeight);
     int Count() const;
     Text Item(int index) const;
@@ -65,10 +65,10 @@ class TCheckListBox : public TWinControl {
     TNotifyEvent OnClickCheck;
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
-  protected:
+protected:
     bool SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
-  private:
+private:
     void Toggle(int index);
     void InvalidateItem(int index);
     int checkWidth_ = 13;
@@ -78,7 +78,7 @@ enum class TScrollStyle { None, Horizontal, Vertical, Both };
 
 // A read-only multi-line text box whose lines are set from code.
 class TMemo : public TWinControl {
-  public:
+public:
     TMemo(TComponent* owner, TWinControl* parent, const TBounds& bounds, TScrollStyle scrollBars);
     const std::vector<Text>& Lines() const { return lines_; }
     void Add(const Text& line);
@@ -88,14 +88,14 @@ class TMemo : public TWinControl {
     TScrollStyle ScrollBars() const { return scrollBars_; }
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
-  private:
+private:
     void Refresh();
     std::vector<Text> lines_;
     TScrollStyle scrollBars_;
 };
 
 class TProgressBar : public TWinControl {
-  public:
+public:
     TProgressBar(TComponent* owner, TWinControl* parent, const TBounds& bounds);
     void SetRange(int min, int max);
     int Min() const;
@@ -108,18 +108,19 @@ enum class TBevel { None, Lowered };
 
 // A plain container: fills itself with its colour, optionally framed by a lowered bevel.
 class TPanel : public TWinControl {
-  public:
+public:
     TPanel(TComponent* owner, TWinControl* parent, const TBounds& bounds, TBevel bevel,
            TColor color);
     void PaintBackground(HDC dc, const RECT& rect) override;
+    bool IsContainer() const override { return true; }
 
-  private:
+private:
     TBevel bevel_;
 };
 
 // A picture drawn at its natural size from its top-left corner.
 class TImage : public TWinControl {
-  public:
+public:
     TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds);
     ~TImage() override;
     // Decodes an image (JPEG, PNG, BMP) with the platform's imaging component.
@@ -130,7 +131,7 @@ class TImage : public TWinControl {
     void DrawAt(HDC dc, int x, int y, const RECT& clip) const;
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
-  private:
+private:
     HBITMAP bitmap_ = nullptr;
     int width_ = 0, height_ = 0;
 };
@@ -138,7 +139,7 @@ class TImage : public TWinControl {
 // A timer of the thread's message loop; OnTimer runs every Interval milliseconds while
 // Enabled.
 class TTimer : public TComponent {
-  public:
+public:
     explicit TTimer(TComponent* owner);
     ~TTimer() override;
     bool Enabled() const { return enabled_; }
@@ -146,7 +147,7 @@ class TTimer : public TComponent {
     unsigned Interval = 1000;
     TNotifyEvent OnTimer;
 
-  private:
+private:
     static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD);
     static std::map<UINT_PTR, TTimer*>& Timers();
     bool enabled_ = false;

@@ -356,10 +356,10 @@ std::vector<TWinControl*> TForm::TabList() const {
         for (TWinControl* kid : kids) {
             if (kid->TabOrder < 0)
                 continue;
-            if (kid->Children().empty())
-                list.push_back(kid);
-            else
+            if (kid->IsContainer())
                 collect(kid);
+            else if (kid->TabStop)
+                list.push_back(kid);
         }
     };
     collect(this);

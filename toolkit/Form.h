@@ -34,7 +34,7 @@ struct TBounds {
 };
 
 class TWinControl : public TComponent {
-  public:
+public:
     TWinControl(TComponent* owner, TWinControl* parent);
     ~TWinControl() override;
 
@@ -59,8 +59,12 @@ class TWinControl : public TComponent {
     const TFontSpec& Font() const { return font_; }
     virtual void SetFont(const TFontSpec& font);
 
-    // Position in the keyboard focus order among the form's controls; -1 takes no focus.
+    // Position in the keyboard focus order among its siblings; -1 takes no focus. A
+    // container never takes the focus itself: its children take its place in the order.
     int TabOrder = -1;
+    virtual bool IsContainer() const { return false; }
+    // False for controls that keep their place in the order but never take the focus.
+    bool TabStop = true;
     bool CanFocus() const;
 
     // Fills the rectangle (in this control's client coordinates) with what this control
@@ -71,7 +75,7 @@ class TWinControl : public TComponent {
     // Handles a message sent to the parent about this control. Returns true when handled.
     virtual bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 
-  protected:
+protected:
     void CreateHandle(const wchar_t* className, const Text& text, DWORD style, DWORD exStyle,
                       const TBounds& bounds);
     // Messages of this control's own window class (containers).
@@ -88,14 +92,14 @@ class TWinControl : public TComponent {
     std::vector<TWinControl*> children_;
     HBRUSH brush_ = nullptr;
 
-  public:
+public:
     const std::vector<TWinControl*>& Children() const { return children_; }
     // A brush of this control's colour, for the backgrounds of its children.
     HBRUSH ColorBrush();
 };
 
 class TForm : public TWinControl {
-  public:
+public:
     // Creates the top-level window with the given client size, single fixed border,
     // system menu, minimise and maximise buttons.
     TForm(TComponent* owner, const Text& caption, int clientWidth, int clientHeight);
@@ -118,13 +122,14 @@ class TForm : public TWinControl {
 
     // Keyboard navigation: Tab / Shift+Tab in TabOrder, Alt+letter access keys of buttons.
     bool PreTranslateKey(MSG& msg);
+    // The focusable controls in keyboard order (containers place their children).
+    std::vector<TWinControl*> TabList() const;
     void SetIcon(const wchar_t* resourceName);
 
-  protected:
+protected:
     bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
-  private:
+private:
     void FocusNext(bool backwards);
-    std::vector<TWinControl*> TabList() const;
     bool closing_ = false;
 };

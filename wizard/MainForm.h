@@ -9,7 +9,7 @@
 #include "toolkit/Controls.h"
 
 class TMainForm : public TForm {
-  public:
+public:
     explicit TMainForm(TComponent* owner);
 
     TImage* Image1;

@@ -1,1 +1,977 @@
-// placeholder
+// TTreeScanner on real folders in a temporary directory (under Wine: hidden and system
+// attributes persist, Linux symbolic links stand in for directory links).
+#include "base/Exception.h"
+#include "base/Platform.h"
+#include "discovery/TreeScan.h"
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- platform helpers
+
+bool UnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+std::string U8(TextView text) {
+    return ToUtf8(text);
+}
+
+// The Linux path of a Windows path (Wine only).
+std::string UnixPath(const Text& path) {
+    using Convert = char*(CDECL*)(const wchar_t*);
+    const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert)
+        return std::string();
+    char* unix = convert(W(path));
+    if (!unix)
+        return std::string();
+    std::string result(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// Runs a Linux program (Wine starts ELF executables too) and waits for it.
+void RunUnix(const std::string& commandLine) {
+    std::wstring command(commandLine.begin(), commandLine.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process))
+        << commandLine << ": error " << GetLastError();
+    WaitForSingleObject(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+Text LongForm(const Text& path) {
+    return path.starts_with(u"\\\\") ? u"\\\\?\\UNC\\" + path.substr(2) : u"\\\\?\\" + path;
+}
+
+// Deletes a tree without following directory links.
+void RemoveTree(const Text& directory) {
+    if (UnderWine()) {
+        // Wine resolves a Linux link before deleting, so links go from the Linux side.
+        const std::string unix = UnixPath(directory);
+        if (!unix.empty() && unix != "/")
+            RunUnix("/bin/rm -rf " + Quoted(unix));
+        return;
+    }
+    Text base = directory;
+    if (base.back() != u'\\')
+        base += u'\\';
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(W(LongForm(base + u"*")), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const Text name = FromW(data.cFileName);
+            if (name == u"." || name == u"..")
+                continue;
+            const Text path = LongForm(base + name);
+            SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                RemoveDirectoryW(W(path)) || DeleteFileW(W(path));
+            else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(base + name);
+            else
+                DeleteFileW(W(path));
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    SetFileAttributesW(W(LongForm(base)), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(W(LongForm(base)));
+}
+
+Text CurrentDirectory() {
+    wchar_t buffer[4096];
+    const DWORD length = GetCurrentDirectoryW(4096, buffer);
+    return FromW(buffer, length);
+}
+
+// ---------------------------------------------------------------- events
+
+enum class Kind { DirectoryFound, FileFound, DirectoryDone, SearchDone, Message };
+
+struct Event {
+    Kind kind;
+    Text path;
+    int32_t size = 0;
+    bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& event, std::ostream* os) {
+    static const char* const names[] = {"DirectoryFound", "FileFound", "DirectoryDone",
+                                        "SearchDone", "Message"};
+    *os << names[static_cast<int>(event.kind)] << "(" << U8(event.path) << ", " << event.size
+        << ")";
+}
+
+using Events = std::vector<Event>;
+
+constexpr Kind kFound = Kind::DirectoryFound;
+constexpr Kind kFile = Kind::FileFound;
+constexpr Kind kDone = Kind::DirectoryDone;
+constexpr Kind kEnd = Kind::SearchDone;
+
+// Records every event of a scanner, with FileFound, FileSize and SearchInProgress as they
+// are at the event. Hooks run after the recording, for handlers that act.
+struct Recorder {
+    explicit Recorder(TTreeScanner& scanner) : scanner(scanner) {
+        scanner.OnDirectoryFound = [this](TComponent* sender) { Record(sender, kFound); };
+        scanner.OnFileFound = [this](TComponent* sender) { Record(sender, kFile); };
+        scanner.OnDirectoryDone = [this](TComponent* sender) { Record(sender, kDone); };
+        scanner.OnSearchDone = [this](TComponent* sender) { Record(sender, kEnd); };
+    }
+    void Record(TComponent* sender, Kind kind) {
+        EXPECT_EQ(sender, &scanner);
+        events.push_back({kind, scanner.FileFound(), scanner.FileSize()});
+        inProgress.push_back(scanner.SearchInProgress());
+        if (hook)
+            hook(events.back());
+    }
+    // Paths of the events of one kind, in order.
+    std::vector<Text> Paths(Kind kind) const {
+        std::vector<Text> paths;
+        for (const Event& event : events) {
+            if (event.kind == kind)
+                paths.push_back(event.path);
+        }
+        return paths;
+    }
+
+    TTreeScanner& scanner;
+    Events events;
+    std::vector<bool> inProgress;
+    std::function<void(const Event&)> hook;
+};
+
+// ---------------------------------------------------------------- fixture
+
+class TreeScanTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        root_ = FromW(temp) + u"orv-treescan-" + FromUtf8(std::to_string(GetCurrentProcessId())) +
+                u"-" + FromUtf8(std::to_string(++counter)) + u"\\";
+        RemoveTree(root_);
+        ASSERT_TRUE(CreateDirectoryW(W(root_), nullptr)) << U8(root_);
+    }
+    void TearDown() override { RemoveTree(root_); }
+
+    Text Path(TextView relative) const { return root_ + Text(relative); }
+
+    void Dir(TextView relative, DWORD attributes = 0) {
+        const Text path = LongForm(Path(relative));
+        ASSERT_TRUE(CreateDirectoryW(W(path), nullptr)) << U8(path) << ": " << GetLastError();
+        if (attributes) {
+            ASSERT_TRUE(SetFileAttributesW(W(path), attributes)) << U8(path);
+        }
+    }
+
+    void File(TextView relative, DWORD size = 0, DWORD attributes = 0) {
+        const Text path = LongForm(Path(relative));
+        const HANDLE file = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << U8(path) << ": " << GetLastError();
+        const std::string bytes(size, 'x');
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), size, &written, nullptr);
+        CloseHandle(file);
+        ASSERT_EQ(written, size);
+    }
+
+    // A directory link at relative to target (a path as the link stores it).
+    void DirectoryLink(TextView relative, const Text& target) {
+        const Text link = Path(relative);
+        CreateSymbolicLinkW(W(link), W(target),
+                            SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2 /* unprivileged create */);
+        if (GetFileAttributesW(W(link)) == INVALID_FILE_ATTRIBUTES && UnderWine()) {
+            // Wine's CreateSymbolicLinkW does nothing; a Linux link is what Wine users meet.
+            const Text parent = link.substr(0, link.find_last_of(u'\\'));
+            const std::string name = U8(link.substr(parent.size() + 1));
+            const bool absolute = target.size() > 1 && target[1] == u':';
+            RunUnix("/bin/ln -s " + Quoted(absolute ? UnixPath(target) : U8(target)) + " " +
+                    Quoted(UnixPath(parent) + "/" + name));
+        }
+        const DWORD attributes = GetFileAttributesW(W(link));
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "no link made at " << U8(link);
+        ASSERT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+
+    Text root_; // ends in "\"
+};
+
+// ---------------------------------------------------------------- walk order
+
+// The start directory holds b.txt and A.txt and the directories zz (empty) and Mm (with
+// x.txt). Every mask set below matches exactly the .txt files, through the platform's
+// own listing or by name.
+TEST_F(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
+    File(u"b.txt", 3);
+    File(u"A.txt", 5);
+    Dir(u"zz");
+    Dir(u"Mm");
+    File(u"Mm\\x.txt", 7);
+    const Text t = root_;
+    const Events expected = {
+        {kFound, t, 0},           {kFile, t + u"A.txt", 5},     {kFile, t + u"b.txt", 3},
+        {kFound, t + u"Mm\\", 0}, {kFile, t + u"Mm\\x.txt", 7}, {kDone, t + u"Mm\\x.txt", 0},
+        {kFound, t + u"zz\\", 0}, {kDone, t + u"zz\\", 0},      {kDone, t + u"zz\\", 0},
+        {kEnd, t + u"zz\\", 0},
+    };
+    for (const char16_t* masks :
+         {u"*.txt", u"a.txt,B.TXT,x.txt", u"?.txt", u"x.txt,*.txt", u"*", u"*.*,a.txt"}) {
+        SCOPED_TRACE(U8(masks));
+        TTreeScanner scanner(nullptr);
+        scanner.SetFileMaskCommaText(masks);
+        scanner.SetInitialDirectory(t.substr(0, t.size() - 1)); // without the "\"
+        Recorder recorder(scanner);
+        scanner.ScanTree();
+        EXPECT_EQ(recorder.events, expected);
+        EXPECT_EQ(recorder.inProgress,
+                  std::vector<bool>({true, true, true, true, true, true, true, true, true, false}));
+        EXPECT_EQ(scanner.InitialDirectory(), t);
+        EXPECT_EQ(scanner.FileFound(), t + u"zz\\");
+        EXPECT_EQ(scanner.FileSize(), 0);
+        EXPECT_FALSE(scanner.SearchInProgress());
+        EXPECT_TRUE(scanner.Continue);
+    }
+}
+
+// Entries come in the platform's locale order ignoring case, which differs from the order
+// in which Wine or NTFS list them.
+TEST_F(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
+    for (const char16_t* name : {u"B.txt", u"_c.txt", u"a.txt", u"10.txt", u"9.txt", u"ab.txt"})
+        File(name);
+    for (const char16_t* name : {u"Zed", u"_under", u"alpha", u"Beta"})
+        Dir(name);
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    scanner.ScanTree();
+    const Text t = root_;
+    EXPECT_EQ(recorder.Paths(kFile),
+              (std::vector<Text>{t + u"_c.txt", t + u"10.txt", t + u"9.txt", t + u"a.txt",
+                                 t + u"ab.txt", t + u"B.txt"}));
+    EXPECT_EQ(recorder.Paths(kFound),
+              (std::vector<Text>{t, t + u"_under\\", t + u"alpha\\", t + u"Beta\\", t + u"Zed\\"}));
+}
+
+// ---------------------------------------------------------------- masks
+
+TEST_F(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
+    File(u"terminal.exe", 1);
+    File(u"other.exe", 2);
+    File(u"readme.txt", 3);
+    Dir(u"sub.exe"); // a directory is never reported as a file
+    Dir(u"Deep");
+    File(u"Deep\\Terminal.EXE", 4);
+    const Text t = root_;
+    struct Case {
+        const char16_t* masks;
+        std::vector<Text> files;
+    };
+    const Case cases[] = {
+        {u"*.exe,terminal.exe", {t + u"other.exe", t + u"terminal.exe", t + u"Deep\\Terminal.EXE"}},
+        {u"terminal.exe,t*.exe,*.exe",
+         {t + u"other.exe", t + u"terminal.exe", t + u"Deep\\Terminal.EXE"}},
+        {u"TERMINAL.EXE,*.EXE", {t + u"other.exe", t + u"terminal.exe", t + u"Deep\\Terminal.EXE"}},
+        {u"sub.exe,TERMINAL.exe", {t + u"terminal.exe", t + u"Deep\\Terminal.EXE"}},
+        {u"terminal.exe,readme.txt",
+         {t + u"readme.txt", t + u"terminal.exe", t + u"Deep\\Terminal.EXE"}},
+        {u"nothing.exe", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(U8(c.masks));
+        TTreeScanner scanner(nullptr);
+        scanner.SetFileMaskCommaText(c.masks);
+        scanner.SetInitialDirectory(root_);
+        Recorder recorder(scanner);
+        scanner.ScanTree();
+        EXPECT_EQ(recorder.Paths(kFile), c.files);
+        EXPECT_EQ(recorder.Paths(kFound), (std::vector<Text>{t, t + u"Deep\\", t + u"sub.exe\\"}));
+    }
+}
+
+TEST_F(TreeScanTest, MaskPropertiesAndTheirCommaText) {
+    TTreeScanner scanner(nullptr);
+    EXPECT_EQ(scanner.FileMask(), u"");
+    EXPECT_EQ(scanner.FileMaskCommaText(), u"");
+
+    scanner.SetFileMaskCommaText(u"b.exe,A.exe,a.exe");
+    EXPECT_EQ(scanner.FileMask(), u"A.exe");
+    EXPECT_EQ(scanner.FileMaskCommaText(), u"A.exe,b.exe");
+
+    scanner.SetFileMask(u"terminal.exe");
+    EXPECT_EQ(scanner.FileMaskCommaText(), u"terminal.exe");
+    scanner.SetFileMask(u"");
+    EXPECT_EQ(scanner.FileMaskCommaText(), u"\"\"");
+    EXPECT_EQ(scanner.FileMask(), u"");
+
+    // As the window description configures it.
+    scanner.SetFileMask(u"terminal.exe");
+    scanner.SetFileMaskCommaText(u"terminal.exe");
+    EXPECT_EQ(scanner.FileMaskCommaText(), u"terminal.exe");
+    scanner.SetFileMaskCommaText(u"\"my file.exe\", x.dll,");
+    EXPECT_EQ(scanner.FileMaskCommaText(), u",\"my file.exe\",x.dll");
+}
+
+TEST_F(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
+    File(u"a.txt");
+    Dir(u"d");
+    File(u"d\\b.txt");
+    for (bool emptyMask : {false, true}) {
+        TTreeScanner scanner(nullptr);
+        if (emptyMask)
+            scanner.SetFileMask(u"");
+        scanner.SetInitialDirectory(root_);
+        Recorder recorder(scanner);
+        scanner.ScanTree();
+        const Text t = root_;
+        EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                           {kFound, t + u"d\\"},
+                                           {kDone, t + u"d\\"},
+                                           {kDone, t + u"d\\"},
+                                           {kEnd, t + u"d\\"}}));
+    }
+}
+
+TEST_F(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
+    File(u"a.txt");
+    File(u"b.dat");
+    Dir(u"d");
+    File(u"d\\c.txt");
+    File(u"d\\e.dat");
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    recorder.hook = [&](const Event& event) {
+        if (event.kind == kFound) {
+            scanner.SetFileMask(u"*.dat");
+            scanner.SetFileMaskCommaText(u"*.dat,*.bin");
+        }
+    };
+    scanner.ScanTree();
+    EXPECT_EQ(recorder.Paths(kFile), (std::vector<Text>{root_ + u"a.txt", root_ + u"d\\c.txt"}));
+    EXPECT_EQ(scanner.FileMaskCommaText(), u"*.txt");
+    // Idle again: writes take effect.
+    scanner.SetFileMask(u"*.dat");
+    EXPECT_EQ(scanner.FileMaskCommaText(), u"*.dat");
+}
+
+// ---------------------------------------------------------------- attributes and options
+
+TEST_F(TreeScanTest, HiddenAndSystemEntries) {
+    File(u"plain.txt");
+    File(u"hidden.txt", 0, FILE_ATTRIBUTE_HIDDEN);
+    File(u"system.txt", 0, FILE_ATTRIBUTE_SYSTEM);
+    File(u"hs.txt", 0, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    const struct {
+        const char16_t* name;
+        DWORD attributes;
+    } directories[] = {{u"Plain", 0},
+                       {u"Hidden", FILE_ATTRIBUTE_HIDDEN},
+                       {u"System", FILE_ATTRIBUTE_SYSTEM},
+                       {u"HidSys", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                       {u"ReadOnly", FILE_ATTRIBUTE_READONLY}};
+    for (const auto& d : directories) {
+        Dir(d.name);
+        File(Text(d.name) + u"\\in.txt");
+        if (d.attributes) {
+            ASSERT_TRUE(SetFileAttributesW(W(Path(d.name)), d.attributes));
+        }
+    }
+    ASSERT_TRUE(GetFileAttributesW(W(Path(u"Hidden"))) & FILE_ATTRIBUTE_HIDDEN)
+        << "the file system keeps no hidden attribute";
+
+    const Text t = root_;
+    struct Case {
+        bool hiddenFiles, hiddenFolders;
+        std::vector<Text> directories, files;
+    };
+    const Case cases[] = {
+        {false,
+         false,
+         {t, t + u"Plain\\", t + u"ReadOnly\\"},
+         {t + u"plain.txt", t + u"system.txt", t + u"Plain\\in.txt", t + u"ReadOnly\\in.txt"}},
+        {true,
+         false,
+         {t, t + u"Plain\\", t + u"ReadOnly\\"},
+         {t + u"hidden.txt", t + u"hs.txt", t + u"plain.txt", t + u"system.txt",
+          t + u"Plain\\in.txt", t + u"ReadOnly\\in.txt"}},
+        {false,
+         true,
+         {t, t + u"Hidden\\", t + u"Plain\\", t + u"ReadOnly\\"},
+         {t + u"plain.txt", t + u"system.txt", t + u"Hidden\\in.txt", t + u"Plain\\in.txt",
+          t + u"ReadOnly\\in.txt"}},
+        {true,
+         true,
+         {t, t + u"Hidden\\", t + u"Plain\\", t + u"ReadOnly\\"},
+         {t + u"hidden.txt", t + u"hs.txt", t + u"plain.txt", t + u"system.txt",
+          t + u"Hidden\\in.txt", t + u"Plain\\in.txt", t + u"ReadOnly\\in.txt"}},
+    };
+    for (const Case& c : cases) {
+        for (const char16_t* masks :
+             {u"*.txt", u"in.txt,plain.txt,hidden.txt,system.txt,hs.txt", u"*"}) {
+            SCOPED_TRACE(testing::Message()
+                         << "hidden files " << c.hiddenFiles << ", hidden folders "
+                         << c.hiddenFolders << ", masks " << U8(masks));
+            TTreeScanner scanner(nullptr);
+            scanner.SetFileMaskCommaText(masks);
+            scanner.SetFindHiddenFiles(c.hiddenFiles);
+            scanner.SetFindHiddenFolders(c.hiddenFolders);
+            scanner.SetInitialDirectory(root_);
+            Recorder recorder(scanner);
+            scanner.ScanTree();
+            EXPECT_EQ(recorder.Paths(kFound), c.directories);
+            EXPECT_EQ(recorder.Paths(kFile), c.files);
+        }
+    }
+}
+
+TEST_F(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
+    File(u"a.txt", 4);
+    Dir(u"sub1");
+    File(u"sub1\\x.txt");
+    Dir(u"Sub2");
+    Dir(u"Sub2\\deeper");
+    Dir(u"hid", FILE_ATTRIBUTE_HIDDEN);
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*.txt");
+    scanner.SetRecursive(false);
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    scanner.ScanTree();
+    const Text t = root_;
+    EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                       {kFile, t + u"a.txt", 4},
+                                       {kFound, t + u"sub1\\", 0},
+                                       {kFound, t + u"Sub2\\", 0},
+                                       {kDone, t + u"Sub2\\", 0},
+                                       {kEnd, t + u"Sub2\\", 0}}));
+    // Hidden folders are reported too when asked for.
+    scanner.SetFindHiddenFolders(true);
+    recorder.events.clear();
+    scanner.ScanTree();
+    EXPECT_EQ(recorder.Paths(kFound),
+              (std::vector<Text>{t, t + u"hid\\", t + u"sub1\\", t + u"Sub2\\"}));
+}
+
+// Recursive is read for every subdirectory: clearing it inside the walk lets the
+// remaining subdirectories only be reported.
+TEST_F(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
+    for (const char16_t* name : {u"a", u"b", u"c"}) {
+        Dir(name);
+        File(Text(name) + u"\\f.txt");
+    }
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"f.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    recorder.hook = [&](const Event& event) {
+        if (event.kind == kFound && event.path == root_ + u"a\\")
+            scanner.SetRecursive(false);
+    };
+    scanner.ScanTree();
+    const Text t = root_;
+    EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                       {kFound, t + u"a\\"},
+                                       {kFile, t + u"a\\f.txt"},
+                                       {kDone, t + u"a\\f.txt"},
+                                       {kFound, t + u"b\\"},
+                                       {kFound, t + u"c\\"},
+                                       {kDone, t + u"c\\"},
+                                       {kEnd, t + u"c\\"}}));
+}
+
+TEST_F(TreeScanTest, DefaultsAndOwnership) {
+    TComponent owner(nullptr);
+    auto* scanner = new TTreeScanner(&owner); // the owner destroys it
+    EXPECT_EQ(scanner->Owner(), &owner);
+    EXPECT_TRUE(scanner->Recursive());
+    EXPECT_FALSE(scanner->FindHiddenFiles());
+    EXPECT_FALSE(scanner->FindHiddenFolders());
+    EXPECT_FALSE(scanner->SearchInProgress());
+    EXPECT_FALSE(scanner->Continue);
+    EXPECT_EQ(scanner->FileFound(), u"");
+    EXPECT_EQ(scanner->FileSize(), 0);
+    EXPECT_EQ(scanner->InitialDirectory(), u"");
+    EXPECT_EQ(scanner->FileMaskCommaText(), u"");
+    EXPECT_FALSE(scanner->OnDirectoryFound || scanner->OnDirectoryDone || scanner->OnSearchDone ||
+                 scanner->OnFileFound);
+}
+
+// ---------------------------------------------------------------- start directory
+
+TEST_F(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
+    File(u"a.txt", 2);
+    const Text saved = CurrentDirectory();
+    ASSERT_TRUE(SetCurrentDirectoryW(W(root_)));
+    const Text current = CurrentDirectory();
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"a.txt");
+    Recorder recorder(scanner);
+    scanner.ScanTree();
+    SetCurrentDirectoryW(W(saved));
+    const Text expected = current.back() == u'\\' ? current : current + u'\\';
+    EXPECT_EQ(scanner.InitialDirectory(), expected);
+    EXPECT_EQ(recorder.events, (Events{{kFound, expected},
+                                       {kFile, expected + u"a.txt", 2},
+                                       {kDone, expected + u"a.txt"},
+                                       {kEnd, expected + u"a.txt"}}));
+}
+
+// A drive is walked from its root; a root keeps its one "\". The walk is stopped at once.
+TEST_F(TreeScanTest, DriveAndRootStartDirectories) {
+    for (const char16_t* start : {u"C:", u"C:\\"}) {
+        TTreeScanner scanner(nullptr);
+        scanner.SetInitialDirectory(start);
+        Recorder recorder(scanner);
+        recorder.hook = [&](const Event&) { scanner.Continue = false; };
+        scanner.ScanTree();
+        EXPECT_EQ(scanner.InitialDirectory(), u"C:\\");
+        ASSERT_EQ(recorder.events.size(), 3u);
+        EXPECT_EQ(recorder.events[0], (Event{kFound, u"C:\\"}));
+        EXPECT_EQ(recorder.events[1].kind, kDone);
+        EXPECT_EQ(recorder.events[2].kind, kEnd);
+    }
+}
+
+TEST_F(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
+    Dir(u"rel");
+    Dir(u"rel\\in");
+    File(u"rel\\in\\f.txt");
+    const Text saved = CurrentDirectory();
+    ASSERT_TRUE(SetCurrentDirectoryW(W(root_)));
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"f.txt");
+    scanner.SetInitialDirectory(u"rel");
+    Recorder recorder(scanner);
+    scanner.ScanTree();
+    SetCurrentDirectoryW(W(saved));
+    EXPECT_EQ(recorder.Paths(kFile), std::vector<Text>{u"rel\\in\\f.txt"});
+}
+
+// ---------------------------------------------------------------- cancellation
+
+TEST_F(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory) {
+    for (const char16_t* name : {u"f1.txt", u"f2.txt", u"f3.txt"})
+        File(name);
+    Dir(u"d1");
+    File(u"d1\\x.txt");
+    Dir(u"d2");
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*.txt");
+    scanner.SetInitialDirectory(root_);
+    scanner.Continue = false; // no effect: ScanTree sets it
+    Recorder recorder(scanner);
+    recorder.hook = [&](const Event& event) {
+        if (event.kind == kFile)
+            scanner.Continue = false;
+    };
+    scanner.ScanTree();
+    const Text t = root_;
+    EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                       {kFile, t + u"f1.txt"},
+                                       {kFile, t + u"f2.txt"},
+                                       {kFile, t + u"f3.txt"},
+                                       {kDone, t + u"f3.txt"},
+                                       {kEnd, t + u"f3.txt"}}));
+    EXPECT_FALSE(scanner.Continue);
+    EXPECT_FALSE(scanner.SearchInProgress());
+}
+
+TEST_F(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) {
+    File(u"r.txt");
+    Dir(u"d1");
+    File(u"d1\\x.txt");
+    File(u"d1\\y.txt");
+    Dir(u"d1\\sub");
+    File(u"d1\\sub\\s.txt");
+    Dir(u"d2");
+    File(u"d2\\z.txt");
+    for (bool recursive : {true, false}) {
+        TTreeScanner scanner(nullptr);
+        scanner.SetFileMask(u"*.txt");
+        scanner.SetInitialDirectory(root_);
+        Recorder recorder(scanner);
+        recorder.hook = [&](const Event& event) {
+            if (event.path == root_ + u"d1\\x.txt" || event.path == root_ + u"d1\\")
+                scanner.Continue = false;
+        };
+        const Text t = root_;
+        if (recursive) {
+            scanner.ScanTree();
+            EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                               {kFile, t + u"r.txt"},
+                                               {kFound, t + u"d1\\"},
+                                               {kFile, t + u"d1\\x.txt"},
+                                               {kFile, t + u"d1\\y.txt"},
+                                               {kDone, t + u"d1\\y.txt"},
+                                               {kDone, t + u"d1\\y.txt"},
+                                               {kEnd, t + u"d1\\y.txt"}}));
+        } else {
+            // Not recursive: the remaining subdirectories are still reported.
+            scanner.SetRecursive(false);
+            scanner.ScanTree();
+            EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                               {kFile, t + u"r.txt"},
+                                               {kFound, t + u"d1\\"},
+                                               {kFound, t + u"d2\\"},
+                                               {kDone, t + u"d2\\"},
+                                               {kEnd, t + u"d2\\"}}));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- failures
+
+TEST_F(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
+    File(u"a.txt");
+    Dir(u"gone");
+    File(u"gone\\inner.txt");
+    Dir(u"gone\\deeper");
+    Dir(u"kept");
+    File(u"kept\\k.txt");
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    recorder.hook = [&](const Event& event) {
+        if (event.path == root_ + u"a.txt") {
+            RemoveTree(root_ + u"gone");
+            ASSERT_EQ(GetFileAttributesW(W(root_ + u"gone")), INVALID_FILE_ATTRIBUTES);
+        }
+    };
+    scanner.ScanTree();
+    const Text t = root_;
+    EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                       {kFile, t + u"a.txt"},
+                                       {kFound, t + u"gone\\"},
+                                       {kDone, t + u"gone\\"},
+                                       {kFound, t + u"kept\\"},
+                                       {kFile, t + u"kept\\k.txt"},
+                                       {kDone, t + u"kept\\k.txt"},
+                                       {kDone, t + u"kept\\k.txt"},
+                                       {kEnd, t + u"kept\\k.txt"}}));
+}
+
+TEST_F(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*");
+    scanner.SetInitialDirectory(root_ + u"missing");
+    Recorder recorder(scanner);
+    scanner.ScanTree();
+    const Text m = root_ + u"missing\\";
+    EXPECT_EQ(recorder.events, (Events{{kFound, m}, {kDone, m}, {kEnd, m}}));
+}
+
+TEST_F(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
+    File(u"a.txt");
+    File(u"b.txt");
+    Dir(u"d");
+    File(u"d\\c.txt");
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    recorder.hook = [&](const Event& event) {
+        if (event.kind == kFile)
+            throw Exception(u"handler failed");
+    };
+    try {
+        scanner.ScanTree();
+        ADD_FAILURE() << "the handler's exception did not arrive";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), u"handler failed");
+    }
+    EXPECT_EQ(recorder.events, (Events{{kFound, root_}, {kFile, root_ + u"a.txt"}}));
+    EXPECT_TRUE(scanner.SearchInProgress());
+    // Still "walking": the masks stay as they are.
+    scanner.SetFileMask(u"*.dat");
+    EXPECT_EQ(scanner.FileMaskCommaText(), u"*.txt");
+}
+
+// ---------------------------------------------------------------- file sizes
+
+TEST_F(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
+    ULARGE_INTEGER freeBefore{};
+    GetDiskFreeSpaceExW(W(root_), &freeBefore, nullptr, nullptr);
+    const struct {
+        const char16_t* name;
+        LONGLONG size;
+    } files[] = {
+        {u"five.bin", 5LL << 30}, {u"three.bin", 3LL << 30}, {u"four.bin", (4LL << 30) + 5}};
+    for (const auto& f : files) {
+        const HANDLE file = CreateFileW(W(Path(f.name)), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD returned = 0;
+        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = f.size;
+        const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+        CloseHandle(file);
+        ASSERT_TRUE(sized) << U8(f.name);
+    }
+    ULARGE_INTEGER freeAfter{};
+    GetDiskFreeSpaceExW(W(root_), &freeAfter, nullptr, nullptr);
+    EXPECT_LT(static_cast<LONGLONG>(freeBefore.QuadPart - freeAfter.QuadPart), 1LL << 30)
+        << "the large files took real disk space";
+
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*.bin");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    scanner.ScanTree();
+    const Text t = root_;
+    EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                       {kFile, t + u"five.bin", 1073741824},
+                                       {kFile, t + u"four.bin", 5},
+                                       {kFile, t + u"three.bin", -1073741824},
+                                       {kDone, t + u"three.bin"},
+                                       {kEnd, t + u"three.bin"}}));
+}
+
+// ---------------------------------------------------------------- links and depth
+
+// Links back to a directory on the current path are not entered; a link elsewhere is
+// walked like a directory. Each walk ends.
+TEST_F(TreeScanTest, DirectoryLinkCyclesEnd) {
+    Dir(u"a");
+    Dir(u"a\\b");
+    File(u"a\\b\\f.txt");
+    Dir(u"c");
+    DirectoryLink(u"a\\b\\up", u"..\\..");                       // the start directory
+    DirectoryLink(u"a\\self", u".");                             // a itself
+    DirectoryLink(u"c\\abs", root_.substr(0, root_.size() - 1)); // the start, absolute
+    DirectoryLink(u"c\\toA", u"..\\a");                          // not on the path: walked
+    ASSERT_TRUE(GetFileAttributesW(W(Path(u"c\\toA"))) & FILE_ATTRIBUTE_REPARSE_POINT)
+        << "links look like plain directories here";
+
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"f.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    scanner.ScanTree();
+    const Text t = root_;
+    EXPECT_EQ(recorder.Paths(kFound), (std::vector<Text>{t, t + u"a\\", t + u"a\\b\\", t + u"c\\",
+                                                         t + u"c\\toA\\", t + u"c\\toA\\b\\"}));
+    EXPECT_EQ(recorder.Paths(kFile),
+              (std::vector<Text>{t + u"a\\b\\f.txt", t + u"c\\toA\\b\\f.txt"}));
+    EXPECT_EQ(recorder.Paths(kDone).size(), 6u);
+
+    // Not recursive: links are subdirectories like any other.
+    scanner.SetRecursive(false);
+    scanner.SetInitialDirectory(root_ + u"a");
+    recorder.events.clear();
+    scanner.ScanTree();
+    EXPECT_EQ(recorder.Paths(kFound),
+              (std::vector<Text>{t + u"a\\", t + u"a\\b\\", t + u"a\\self\\"}));
+}
+
+// A chain deeper than the depth bound: the walk stops at the bound. The paths pass the
+// platform's MAX_PATH on the way and are reported in their ordinary form.
+TEST_F(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
+    const int depth = TTreeScanner::MaxDepth + 20;
+    Text relative;
+    for (int level = 1; level <= depth; ++level) {
+        relative += u"d";
+        Dir(relative);
+        File(relative + u"\\f.txt");
+        relative += u"\\";
+    }
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"f.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    scanner.ScanTree();
+    const std::vector<Text> directories = recorder.Paths(kFound);
+    const std::vector<Text> files = recorder.Paths(kFile);
+    ASSERT_EQ(directories.size(), static_cast<size_t>(TTreeScanner::MaxDepth) + 1);
+    ASSERT_EQ(files.size(), static_cast<size_t>(TTreeScanner::MaxDepth));
+    Text deepest = root_;
+    for (int level = 1; level <= TTreeScanner::MaxDepth; ++level)
+        deepest += u"d\\";
+    EXPECT_EQ(directories.back(), deepest);
+    EXPECT_EQ(files.back(), deepest + u"f.txt");
+    EXPECT_GT(deepest.size(), static_cast<size_t>(MAX_PATH));
+    EXPECT_EQ(recorder.Paths(kDone).size(), directories.size());
+}
+
+TEST_F(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
+    const Text segment = u"segment-with-a-long-name-0123456789";
+    Text relative;
+    std::vector<Text> expectedFiles;
+    for (int level = 1; level <= 14; ++level) {
+        relative += segment;
+        Dir(relative);
+        File(relative + u"\\terminal.exe", static_cast<DWORD>(level));
+        File(relative + u"\\other.txt");
+        expectedFiles.push_back(root_ + relative + u"\\terminal.exe");
+        relative += u"\\";
+    }
+    ASSERT_GT(expectedFiles.back().size(), static_cast<size_t>(MAX_PATH) + 100);
+    for (const char16_t* masks : {u"terminal.exe", u"termina?.exe"}) {
+        SCOPED_TRACE(U8(masks));
+        TTreeScanner scanner(nullptr);
+        scanner.SetFileMaskCommaText(masks);
+        scanner.SetInitialDirectory(root_);
+        Recorder recorder(scanner);
+        scanner.ScanTree();
+        EXPECT_EQ(recorder.Paths(kFile), expectedFiles);
+        EXPECT_EQ(recorder.Paths(kFound).size(), 15u);
+        std::vector<int32_t> sizes;
+        for (const Event& event : recorder.events) {
+            if (event.kind == kFile)
+                sizes.push_back(event.size);
+        }
+        EXPECT_EQ(sizes, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    }
+}
+
+// Two names that differ only in letter case (possible on a Linux folder under Wine):
+// the sorted lists keep the first and ignore the other.
+TEST_F(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
+    if (!UnderWine())
+        GTEST_SKIP() << "needs a case-sensitive folder";
+    const std::string unix = UnixPath(root_);
+    RunUnix("/bin/touch " + Quoted(unix + "Dup.txt") + " " + Quoted(unix + "dup.txt"));
+    RunUnix("/bin/mkdir " + Quoted(unix + "Sub") + " " + Quoted(unix + "sub"));
+    RunUnix("/bin/touch " + Quoted(unix + "Sub/in.txt") + " " + Quoted(unix + "sub/in.txt"));
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMaskCommaText(u"dup.txt,in.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    scanner.ScanTree();
+    const std::vector<Text> files = recorder.Paths(kFile);
+    const std::vector<Text> directories = recorder.Paths(kFound);
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(directories.size(), 2u);
+    EXPECT_EQ(UpperCase(files[0]), UpperCase(root_ + u"dup.txt"));
+    EXPECT_EQ(UpperCase(directories[1]), UpperCase(root_ + u"sub\\"));
+    EXPECT_EQ(files[1], directories[1] + u"in.txt");
+}
+
+// ---------------------------------------------------------------- message pump
+
+// A message-only window whose handler runs a test's action.
+class MessageWindow {
+public:
+    MessageWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Procedure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OrvTreeScanTestWindow";
+        RegisterClassW(&wc);
+        handle_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  wc.hInstance, nullptr);
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~MessageWindow() { DestroyWindow(handle_); }
+    HWND Handle() const { return handle_; }
+    void Post() { PostMessageW(handle_, WM_APP, 0, 0); }
+    std::function<void()> onMessage;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<MessageWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (msg == WM_APP && self && self->onMessage) {
+            self->onMessage();
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    HWND handle_;
+};
+
+// A message posted during the events of one directory is dispatched by the pump at the
+// start of the next directory's step, before its OnDirectoryFound.
+TEST_F(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
+    File(u"a.txt");
+    File(u"b.txt");
+    Dir(u"s1");
+    File(u"s1\\c.txt");
+    Dir(u"s2");
+    MessageWindow window;
+    ASSERT_NE(window.Handle(), nullptr);
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    window.onMessage = [&] { recorder.events.push_back({Kind::Message, scanner.FileFound()}); };
+    recorder.hook = [&](const Event& event) {
+        if (event.kind == kFile)
+            window.Post();
+    };
+    scanner.ScanTree();
+    const Text t = root_;
+    EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                       {kFile, t + u"a.txt"},
+                                       {kFile, t + u"b.txt"},
+                                       {Kind::Message, t + u"b.txt"},
+                                       {Kind::Message, t + u"b.txt"},
+                                       {kFound, t + u"s1\\"},
+                                       {kFile, t + u"s1\\c.txt"},
+                                       {kDone, t + u"s1\\c.txt"},
+                                       {Kind::Message, t + u"s1\\c.txt"},
+                                       {kFound, t + u"s2\\"},
+                                       {kDone, t + u"s2\\"},
+                                       {kDone, t + u"s2\\"},
+                                       {kEnd, t + u"s2\\"}}));
+}
+
+// A handler running inside the pump (a button's click, say) clears Continue: the
+// directory whose step was about to begin raises nothing, and the walk winds up.
+TEST_F(TreeScanTest, HandlerInThePumpStopsTheWalk) {
+    File(u"a.txt");
+    Dir(u"s1");
+    File(u"s1\\c.txt");
+    Dir(u"s1\\inner");
+    Dir(u"s2");
+    MessageWindow window;
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"*.txt");
+    scanner.SetInitialDirectory(root_);
+    Recorder recorder(scanner);
+    window.onMessage = [&] {
+        recorder.events.push_back({Kind::Message, scanner.FileFound()});
+        scanner.Continue = false;
+    };
+    recorder.hook = [&](const Event& event) {
+        if (event.path == root_ + u"s1\\c.txt")
+            window.Post();
+    };
+    scanner.ScanTree();
+    const Text t = root_;
+    EXPECT_EQ(recorder.events, (Events{{kFound, t},
+                                       {kFile, t + u"a.txt"},
+                                       {kFound, t + u"s1\\"},
+                                       {kFile, t + u"s1\\c.txt"},
+                                       {Kind::Message, t + u"s1\\c.txt"},
+                                       {kDone, t + u"s1\\c.txt"},
+                                       {kDone, t + u"s1\\c.txt"},
+                                       {kEnd, t + u"s1\\c.txt"}}));
+}
+
+} // namespace

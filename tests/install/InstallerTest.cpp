@@ -471,3 +471,43 @@ TEST(FolderExistsTest, FollowsTheAttributeRules)
 }
 
 } // namespace
+
+// Folders and files that the Linux side has made immutable or append-only (chattr), which
+// nothing on the Windows side can override, not even as root: the script
+// chattr-tests.sh prepares them and names their root in ORV_CHATTR_ROOT.
+class LinuxAttributeTest : public InstallerTest {
+protected:
+    void SetUp() override
+    {
+        InstallerTest::SetUp();
+        wchar_t root[MAX_PATH] = {};
+        if (!GetEnvironmentVariableW(L"ORV_CHATTR_ROOT", root, MAX_PATH))
+            GTEST_SKIP() << "needs chattr-tests.sh";
+        root_ = IncludeDelimiter(FromW(root));
+    }
+    static Text IncludeDelimiter(Text path) { return path.back() == u'\\' ? path : path + u'\\'; }
+
+    // Installs one file into <root><name>\MQL4\Experts, which holds the user's old file.
+    void ExpectRefused(const Text& name)
+    {
+        const Text target = root_ + name + u"\\";
+        const Text file = target + u"MQL4\\Experts\\Pilot-Pack.ex4";
+        ASSERT_EQ(Content(file), kOldContent);
+        const std::vector<Text> before = ListTree(target);
+        SetManifest({u"ea:ea1 Pilot-Pack.ex4"});
+
+        EXPECT_EQ(
+            MessageOf([&] { InstallPackageInto(target, TFolderLayout::NewLayout, Run()); }),
+            "Cannot create file \"" + ToUtf8(file) + "\". " +
+                ToUtf8(TrimmedSystemText(ERROR_ACCESS_DENIED)));
+        EXPECT_EQ(Content(file), kOldContent);
+        EXPECT_EQ(ListTree(target), before);
+    }
+
+    Text root_;
+};
+
+TEST_F(LinuxAttributeTest, ImmutableFileIsRefused) { ExpectRefused(u"immutable-file"); }
+
+// The old file itself could be rewritten, but no file can be created beside it.
+TEST_F(LinuxAttributeTest, FolderWithoutNewEntriesIsRefused) { ExpectRefused(u"immutable-folder"); }

@@ -1,0 +1,252 @@
+// Installs two packages with InstallPackageInto and copies the same bytes with CopyFileW
+// from plain files into the same paths, alternating, and prints the medians and their
+// ratio, for a fresh folder and for a folder whose files are replaced. Also prints the
+// process's memory counters: the payload is a view of the mapped module, so private memory
+// must not grow with the payload's size.
+//
+// Usage: install_bench [rounds]   (default 5; the packages lie beside the executable)
+#include "base/PathText.h"
+#include "install/Installer.h"
+#include "install/Payload.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+#include <windows.h>
+#include <psapi.h>
+
+namespace {
+
+struct TCopyItem {
+    Text source;
+    Text relative; // below the destination root
+};
+
+struct TPackage {
+    const char* title;
+    Text module;        // the resource-only DLL
+    Text sourceFolder;  // the payload files it was built from
+    HMODULE handle = nullptr;
+    TextList manifest;
+    std::vector<TCopyItem> copies;
+    uint64_t bytes = 0;
+};
+
+Text ExeFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    Text text = FromW(path, length);
+    return text.substr(0, text.find_last_of(u'\\') + 1);
+}
+
+double Now()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void RemoveTree(const Text& folder)
+{
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const Text name = FromW(data.cFileName);
+            if (name == u"." || name == u"..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(folder + name + u"\\");
+            else
+                DeleteFileW(W(folder + name));
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(W(folder));
+}
+
+// The same files as the installer writes, copied from the payload files; folders are
+// made as they are met, as the installer does.
+void CopyPackage(const TPackage& package, const Text& root)
+{
+    CreateDirectoryW(W(root), nullptr);
+    std::set<Text> made;
+    for (const TCopyItem& item : package.copies) {
+        const Text folder = ExtractFileDir(root + item.relative);
+        if (made.insert(folder).second) {
+            // Parents first; existing ones fail harmlessly.
+            for (size_t cut = root.size(); cut != Text::npos; cut = folder.find(u'\\', cut + 1))
+                CreateDirectoryW(W(folder.substr(0, cut)), nullptr);
+            CreateDirectoryW(W(folder), nullptr);
+        }
+        if (!CopyFileW(W(item.source), W(root + item.relative), FALSE)) {
+            std::fprintf(stderr, "CopyFileW failed (%lu): %s\n", GetLastError(),
+                         ToUtf8(item.source).c_str());
+            std::exit(1);
+        }
+    }
+}
+
+void InstallPackage(const TPackage& package, const Text& root)
+{
+    int32_t failed = 0;
+    Text current;
+    const TextList none;
+    const TInstallRun run{.ManifestList = package.manifest,
+                          .OriginFolderList = none,
+                          .DataFolderList = none,
+                          .InstallFailed = failed,
+                          .CurrentInstallFolder = current,
+                          .Log = [](const Text&) {},
+                          .Module = package.handle};
+    InstallPackageInto(root, TFolderLayout::NewLayout, run);
+    if (failed) {
+        std::fprintf(stderr, "installation failed into %s\n", ToUtf8(root).c_str());
+        std::exit(1);
+    }
+}
+
+void Load(TPackage& package)
+{
+    package.handle = LoadLibraryExW(W(package.module), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!package.handle) {
+        std::fprintf(stderr, "cannot load %s (%lu)\n", ToUtf8(package.module).c_str(),
+                     GetLastError());
+        std::exit(1);
+    }
+    package.manifest = LoadManifest(package.handle);
+    for (const Text& line : package.manifest.Items()) {
+        if (line.empty())
+            continue;
+        const TManifestEntry entry = ParseManifestLine(line);
+        const Text subfolder = SubfolderForType(entry.type, TFolderLayout::NewLayout);
+        package.copies.push_back({package.sourceFolder + entry.resourceName,
+                                  IncludeTrailingDelimiter(subfolder) + entry.fileName});
+        package.bytes += OpenPayloadResource(entry.resourceName, package.handle).size;
+    }
+}
+
+struct TMemory {
+    double privateMiB, peakPrivateMiB, workingSetMiB, peakWorkingSetMiB;
+};
+
+TMemory Memory()
+{
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(),
+                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+    const double mib = 1024.0 * 1024.0;
+    return {counters.PrivateUsage / mib, counters.PeakPagefileUsage / mib,
+            counters.WorkingSetSize / mib, counters.PeakWorkingSetSize / mib};
+}
+
+void PrintMemory(const char* when)
+{
+    const TMemory m = Memory();
+    std::printf("  memory %-28s private %7.1f MiB (peak %7.1f)   working set %7.1f MiB (peak "
+                "%7.1f)\n",
+                when, m.privateMiB, m.peakPrivateMiB, m.workingSetMiB, m.peakWorkingSetMiB);
+}
+
+void Measure(const TPackage& package, const Text& temp, int rounds, bool fresh)
+{
+    const Text installRoot = temp + u"install\\";
+    const Text copyRoot = temp + u"copy\\";
+    RemoveTree(installRoot);
+    RemoveTree(copyRoot);
+    // One unmeasured round: caches warm, and in replace mode the files exist.
+    InstallPackage(package, installRoot);
+    CopyPackage(package, copyRoot);
+
+    std::vector<double> install, copy;
+    for (int round = 0; round < rounds; ++round) {
+        if (fresh) {
+            RemoveTree(installRoot);
+            RemoveTree(copyRoot);
+        }
+        const auto timeInstall = [&] {
+            const double start = Now();
+            InstallPackage(package, installRoot);
+            install.push_back(Now() - start);
+        };
+        const auto timeCopy = [&] {
+            const double start = Now();
+            CopyPackage(package, copyRoot);
+            copy.push_back(Now() - start);
+        };
+        if (round % 2 == 0) {
+            timeInstall();
+            timeCopy();
+        } else {
+            timeCopy();
+            timeInstall();
+        }
+    }
+    const double mi = Median(install), mc = Median(copy);
+    const double mib = static_cast<double>(package.bytes) / (1024.0 * 1024.0);
+    std::printf("  %-8s InstallPackageInto %8.1f ms (%7.1f MiB/s)   CopyFileW %8.1f ms (%7.1f "
+                "MiB/s)   ratio %.2f\n",
+                fresh ? "fresh" : "replace", mi * 1000, mib / mi, mc * 1000, mib / mc, mi / mc);
+    RemoveTree(installRoot);
+    RemoveTree(copyRoot);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
+    const Text folder = ExeFolder();
+    std::vector<TPackage> packages(2);
+    packages[0].title = "2000 files of 1200 bytes";
+    packages[0].module = folder + u"bench_small_package.dll";
+    packages[0].sourceFolder = folder + u"data\\small\\";
+    packages[1].title = "5 files of 64 MiB";
+    packages[1].module = folder + u"bench_large_package.dll";
+    packages[1].sourceFolder = folder + u"data\\large\\";
+
+    wchar_t tempPath[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tempPath);
+    const Text temp = FromW(tempPath) + u"orv-install-bench-" +
+                      FromUtf8(std::to_string(GetCurrentProcessId())) + u"\\";
+    CreateDirectoryW(W(temp), nullptr);
+
+    std::printf("Installing into %s, medians of %d alternating rounds\n", ToUtf8(temp).c_str(),
+                rounds);
+    PrintMemory("at start");
+    try {
+        for (TPackage& package : packages) {
+            Load(package);
+            std::printf("%s (%.1f MiB)\n", package.title,
+                        static_cast<double>(package.bytes) / (1024.0 * 1024.0));
+            PrintMemory("module loaded");
+            Measure(package, temp, rounds, true);
+            Measure(package, temp, rounds, false);
+            PrintMemory("after the runs");
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        RemoveTree(temp);
+        return 1;
+    }
+    RemoveTree(temp);
+    return 0;
+}
