@@ -166,8 +166,35 @@ void PrintMemory(const char* when)
                 when, m.privateMiB, m.peakPrivateMiB, m.workingSetMiB, m.peakWorkingSetMiB);
 }
 
+// Flushes every file below the folder, so that the next timed run does not pay for the
+// write-back of the one before it (only worth it for large packages).
+void Settle(const Text& folder)
+{
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const Text name = FromW(data.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            Settle(folder + name + u"\\");
+        } else {
+            HANDLE file = CreateFileW(W(folder + name), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            if (file != INVALID_HANDLE_VALUE) {
+                FlushFileBuffers(file);
+                CloseHandle(file);
+            }
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
 void Measure(const TPackage& package, const Text& temp, int rounds, bool fresh)
 {
+    const bool settle = package.bytes >= (64u << 20);
     const Text installRoot = temp + u"install\\";
     const Text copyRoot = temp + u"copy\\";
     RemoveTree(installRoot);
@@ -175,6 +202,10 @@ void Measure(const TPackage& package, const Text& temp, int rounds, bool fresh)
     // One unmeasured round: caches warm, and in replace mode the files exist.
     InstallPackage(package, installRoot);
     CopyPackage(package, copyRoot);
+    if (settle) {
+        Settle(installRoot);
+        Settle(copyRoot);
+    }
 
     std::vector<double> install, copy;
     for (int round = 0; round < rounds; ++round) {
@@ -186,11 +217,15 @@ void Measure(const TPackage& package, const Text& temp, int rounds, bool fresh)
             const double start = Now();
             InstallPackage(package, installRoot);
             install.push_back(Now() - start);
+            if (settle)
+                Settle(installRoot);
         };
         const auto timeCopy = [&] {
             const double start = Now();
             CopyPackage(package, copyRoot);
             copy.push_back(Now() - start);
+            if (settle)
+                Settle(copyRoot);
         };
         if (round % 2 == 0) {
             timeInstall();

@@ -107,27 +107,43 @@ bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD& written)
     return ok;
 }
 
-// Create-always would fail on this target: a read-only, hidden or system file, a file
-// another program holds open without sharing, a folder, a name the file system refuses.
-// Checked before anything is written, with the error that creation would report.
-void CheckReplaceable(const Text& path)
+// Writes all bytes, in chunks; a write that stores nothing while bytes remain fails.
+void WriteAll(HANDLE file, const Text& path, std::span<const uint8_t> bytes)
 {
-    TFileHandle existing(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!existing.Valid()) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND)
-            return;
-        RaiseCannotCreate(path, error);
+    size_t offset = 0;
+    while (offset < bytes.size()) {
+        const auto size = static_cast<DWORD>(std::min(bytes.size() - offset, kWriteChunk));
+        DWORD written = 0;
+        if (!WriteChunk(file, bytes.data() + offset, size, written))
+            RaiseWriteError(path, GetLastError());
+        if (written == 0)
+            RaiseWriteError(path, ERROR_SUCCESS);
+        offset += written;
     }
-    // Windows refuses these too; the explicit test also holds where the file system lets
-    // an administrator open a read-only file for writing (Wine running as root).
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(existing.Get(), &info) &&
-        (info.dwFileAttributes &
-         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-        RaiseCannotCreate(path, ERROR_ACCESS_DENIED);
 }
+
+// A file this run created, removed again unless it was completed.
+class TNewFile {
+public:
+    TNewFile(Text path, HANDLE handle) : path_(std::move(path)), file_(handle) {}
+    ~TNewFile()
+    {
+        file_.Close();
+        if (!kept_)
+            DeleteFileW(W(path_));
+    }
+    TNewFile(const TNewFile&) = delete;
+    TNewFile& operator=(const TNewFile&) = delete;
+
+    const Text& Path() const { return path_; }
+    TFileHandle& File() { return file_; }
+    void Keep() { kept_ = true; }
+
+private:
+    Text path_;
+    TFileHandle file_;
+    bool kept_ = false;
+};
 
 // A name for the temporary file that no earlier run or other process is likely to use.
 Text TemporaryName()
@@ -146,42 +162,35 @@ Text TemporaryName()
     return name + u".tmp";
 }
 
-// Removes the temporary file unless the write got through.
-class TTemporaryFile {
-public:
-    TTemporaryFile(Text path, HANDLE handle) : path_(std::move(path)), file_(handle) {}
-    ~TTemporaryFile()
-    {
-        file_.Close();
-        if (!kept_)
-            DeleteFileW(W(path_));
-    }
-    const Text& Path() const { return path_; }
-    TFileHandle& File() { return file_; }
-    void Keep() { kept_ = true; }
-
-private:
-    Text path_;
-    TFileHandle file_;
-    bool kept_ = false;
-};
-
-// Writes the bytes to the path, replacing a file there in one step. The old file keeps its
-// content until the new one is complete, flushed and renamed over it; on any failure the
-// temporary file is removed.
-void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes)
+// No file at the path yet: nothing of the user's can be lost, so the file is written where
+// it belongs. If the write fails, the part written is removed again.
+void WriteNewFile(const Text& path, std::span<const uint8_t> bytes)
 {
-    CheckReplaceable(path);
+    HANDLE handle = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        RaiseCannotCreate(path, GetLastError());
+    TNewFile file(path, handle);
+    WriteAll(handle, path, bytes);
+    file.Keep();
+}
 
+// The user's file is replaced in one step, and only by a complete copy: the bytes go to a
+// hidden temporary file beside it, which is flushed to the disk (so that not even a power
+// cut can leave the user with a half-written file in place of the old one) and then
+// renamed over the old file. On any failure the temporary file is removed and the old
+// file is untouched.
+void ReplaceFile(const Text& path, std::span<const uint8_t> bytes)
+{
     const size_t cut = path.find_last_of(u"\\:");
     const Text folder = cut == Text::npos ? Text() : path.substr(0, cut + 1);
-    std::optional<TTemporaryFile> temporary;
+    std::optional<TNewFile> temporary;
     for (int attempt = 0; !temporary; ++attempt) {
         Text candidate = folder + TemporaryName();
         // Hidden while it is written: a file left behind by a killed process stays out of
         // the user's view.
-        HANDLE handle = CreateFileW(W(candidate), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_HIDDEN, nullptr);
+        HANDLE handle = CreateFileW(W(candidate), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             temporary.emplace(std::move(candidate), handle);
             break;
@@ -191,17 +200,7 @@ void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes)
             RaiseCannotCreate(path, error);
     }
     HANDLE file = temporary->File().Get();
-
-    size_t offset = 0;
-    while (offset < bytes.size()) {
-        const auto size = static_cast<DWORD>(std::min(bytes.size() - offset, kWriteChunk));
-        DWORD written = 0;
-        if (!WriteChunk(file, bytes.data() + offset, size, written))
-            RaiseWriteError(path, GetLastError());
-        if (written == 0)
-            RaiseWriteError(path, ERROR_SUCCESS);
-        offset += written;
-    }
+    WriteAll(file, path, bytes);
     if (!FlushFileBuffers(file))
         RaiseWriteError(path, GetLastError());
 
@@ -217,6 +216,35 @@ void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes)
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         RaiseCannotCreate(path, GetLastError());
     temporary->Keep();
+}
+
+// Writes the bytes to the path as create-always would, failing where it would fail, but
+// never leaving a partly written file behind: not in place of the user's file, and not as
+// a new file.
+void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes)
+{
+    // Create-always opens the file for writing, shared with nobody: that fails on a file
+    // another program holds open, a read-only file, a folder, a name the file system
+    // refuses. Asked first, before anything is written, for the same error.
+    TFileHandle existing(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!existing.Valid()) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            RaiseCannotCreate(path, error);
+        WriteNewFile(path, bytes);
+        return;
+    }
+    // Create-always with normal attributes also refuses a hidden or system file. The
+    // read-only test is explicit too, for file systems that let an administrator open a
+    // read-only file for writing (Wine running as root).
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(existing.Get(), &info) &&
+        (info.dwFileAttributes &
+         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+        RaiseCannotCreate(path, ERROR_ACCESS_DENIED);
+    existing.Close();
+    ReplaceFile(path, bytes);
 }
 
 // Creates the folder and every missing parent, outermost first; a level that cannot be

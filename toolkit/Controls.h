@@ -126,6 +126,8 @@ public:
     // Decodes an image (JPEG, PNG, BMP) with the platform's imaging component.
     void LoadFromBytes(std::span<const uint8_t> bytes);
     bool HasPicture() const { return bitmap_ != nullptr; }
+    int PictureWidth() const { return width_; }
+    int PictureHeight() const { return height_; }
     // Draws the part of the picture that falls into clip (both in the dc's coordinates),
     // with the picture's top-left corner at x, y.
     void DrawAt(HDC dc, int x, int y, const RECT& clip) const;

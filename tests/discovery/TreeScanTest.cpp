@@ -42,8 +42,9 @@ std::string UnixPath(const Text& path) {
     return result;
 }
 
-// Runs a Linux program (Wine starts ELF executables too) and waits for it.
-void RunUnix(const std::string& commandLine) {
+// Runs a Linux program (Wine starts ELF executables too, but does not let a Windows
+// program wait for them) and waits until done() says its work is visible.
+void RunUnix(const std::string& commandLine, const std::function<bool()>& done) {
     std::wstring command(commandLine.begin(), commandLine.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -51,9 +52,27 @@ void RunUnix(const std::string& commandLine) {
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &startup, &process))
         << commandLine << ": error " << GetLastError();
-    WaitForSingleObject(process.hProcess, 30000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+    for (int i = 0; i < 2000 && !done(); ++i)
+        Sleep(5);
+    ASSERT_TRUE(done()) << commandLine << " had no effect";
+}
+
+bool Exists(const Text& path) {
+    return GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A relative Windows path as a Linux link stores it.
+std::string UnixRelative(const Text& path) {
+    std::string text = U8(path);
+    for (char& ch : text) {
+        if (ch == '\\')
+            ch = '/';
+    }
+    return text;
 }
 
 std::string Quoted(const std::string& text) {
@@ -70,7 +89,7 @@ void RemoveTree(const Text& directory) {
         // Wine resolves a Linux link before deleting, so links go from the Linux side.
         const std::string unix = UnixPath(directory);
         if (!unix.empty() && unix != "/")
-            RunUnix("/bin/rm -rf " + Quoted(unix));
+            RunUnix("/bin/rm -rf " + Quoted(unix), [&] { return !Exists(directory); });
         return;
     }
     Text base = directory;
@@ -171,7 +190,6 @@ protected:
         GetTempPathW(MAX_PATH, temp);
         root_ = FromW(temp) + u"orv-treescan-" + FromUtf8(std::to_string(GetCurrentProcessId())) +
                 u"-" + FromUtf8(std::to_string(++counter)) + u"\\";
-        RemoveTree(root_);
         ASSERT_TRUE(CreateDirectoryW(W(root_), nullptr)) << U8(root_);
     }
     void TearDown() override { RemoveTree(root_); }
@@ -208,8 +226,9 @@ protected:
             const Text parent = link.substr(0, link.find_last_of(u'\\'));
             const std::string name = U8(link.substr(parent.size() + 1));
             const bool absolute = target.size() > 1 && target[1] == u':';
-            RunUnix("/bin/ln -s " + Quoted(absolute ? UnixPath(target) : U8(target)) + " " +
-                    Quoted(UnixPath(parent) + "/" + name));
+            RunUnix("/bin/ln -s " + Quoted(absolute ? UnixPath(target) : UnixRelative(target)) +
+                        " " + Quoted(UnixPath(parent) + "/" + name),
+                    [&] { return Exists(link); });
         }
         const DWORD attributes = GetFileAttributesW(W(link));
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "no link made at " << U8(link);
@@ -856,9 +875,24 @@ TEST_F(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
     if (!UnderWine())
         GTEST_SKIP() << "needs a case-sensitive folder";
     const std::string unix = UnixPath(root_);
-    RunUnix("/bin/touch " + Quoted(unix + "Dup.txt") + " " + Quoted(unix + "dup.txt"));
-    RunUnix("/bin/mkdir " + Quoted(unix + "Sub") + " " + Quoted(unix + "sub"));
-    RunUnix("/bin/touch " + Quoted(unix + "Sub/in.txt") + " " + Quoted(unix + "sub/in.txt"));
+    // Wine finds either name ignoring case, so each step waits for a count of entries.
+    const auto count = [&](const Text& pattern) {
+        int n = 0;
+        WIN32_FIND_DATAW data;
+        const HANDLE find = FindFirstFileW(W(root_ + pattern), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                ++n;
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        return n;
+    };
+    RunUnix("/bin/mkdir " + Quoted(unix + "Sub") + " " + Quoted(unix + "sub"),
+            [&] { return count(u"su?") == 2; });
+    RunUnix("/bin/touch " + Quoted(unix + "Dup.txt") + " " + Quoted(unix + "dup.txt") + " " +
+                Quoted(unix + "Sub/in.txt") + " " + Quoted(unix + "sub/in.txt"),
+            [&] { return count(u"du?.txt") == 2 && Exists(root_ + u"sub\\in.txt"); });
     TTreeScanner scanner(nullptr);
     scanner.SetFileMaskCommaText(u"dup.txt,in.txt");
     scanner.SetInitialDirectory(root_);
@@ -959,7 +993,7 @@ TEST_F(TreeScanTest, HandlerInThePumpStopsTheWalk) {
         scanner.Continue = false;
     };
     recorder.hook = [&](const Event& event) {
-        if (event.path == root_ + u"s1\\c.txt")
+        if (event.kind == kFile && event.path == root_ + u"s1\\c.txt")
             window.Post();
     };
     scanner.ScanTree();

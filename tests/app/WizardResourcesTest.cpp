@@ -1,0 +1,118 @@
+// The resources really carried by the built wizard executable, read back from the file.
+#include "toolkit/Controls.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+#pragma pack(push, 2)
+struct GroupIconEntry {
+    BYTE width, height, colorCount, reserved;
+    WORD planes, bitCount;
+    DWORD bytesInRes;
+    WORD id;
+};
+struct GroupIconHeader {
+    WORD reserved, type, count;
+};
+#pragma pack(pop)
+
+class WizardExecutable : public testing::Test {
+protected:
+    void SetUp() override {
+        module = LoadLibraryExW(ORV_WIZARD_EXE, nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module, nullptr) << GetLastError();
+    }
+    void TearDown() override { FreeLibrary(module); }
+    // Names may be integer identifiers (MAKEINTRESOURCE), so the resource is looked up
+    // here directly.
+    std::span<const uint8_t> Bytes(const wchar_t* name, const wchar_t* type) {
+        HRSRC info = FindResourceW(module, name, type);
+        HGLOBAL data = info ? LoadResource(module, info) : nullptr;
+        const void* bytes = data ? LockResource(data) : nullptr;
+        if (!bytes) {
+            ADD_FAILURE() << "resource missing";
+            return {};
+        }
+        return {static_cast<const uint8_t*>(bytes), SizeofResource(module, info)};
+    }
+    HMODULE module = nullptr;
+};
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+TEST_F(WizardExecutable, ManifestAsksForAdministratorAndCommonControls6) {
+    const auto bytes = Bytes(MAKEINTRESOURCEW(1), RT_MANIFEST);
+    const std::string xml(bytes.begin(), bytes.end());
+    EXPECT_NE(xml.find("name=\"Microsoft.Windows.Common-Controls\""), std::string::npos);
+    EXPECT_NE(xml.find("version=\"6.0.0.0\""), std::string::npos);
+    EXPECT_NE(xml.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos);
+    EXPECT_NE(xml.find("level=\"requireAdministrator\""), std::string::npos);
+    EXPECT_NE(xml.find("uiAccess=\"false\""), std::string::npos);
+    EXPECT_EQ(xml.find("dpiAware"), std::string::npos);
+}
+
+TEST_F(WizardExecutable, IconHasFiveSquareImagesWith32BitsAndAlpha) {
+    const auto group = Bytes(L"MAINICON", RT_GROUP_ICON);
+    ASSERT_GE(group.size(), sizeof(GroupIconHeader));
+    const auto* header = reinterpret_cast<const GroupIconHeader*>(group.data());
+    ASSERT_EQ(header->count, 5);
+    const auto* entries = reinterpret_cast<const GroupIconEntry*>(header + 1);
+    const int sizes[] = {64, 48, 32, 24, 16};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(sizes[i]);
+        EXPECT_EQ(entries[i].width, sizes[i]);
+        EXPECT_EQ(entries[i].height, sizes[i]);
+        EXPECT_EQ(entries[i].bitCount, 32);
+        const auto image = Bytes(MAKEINTRESOURCEW(entries[i].id), RT_ICON);
+        const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(image.data());
+        ASSERT_EQ(info->biBitCount, 32);
+        // Some pixels transparent, some opaque: the alpha channel is used.
+        const auto* pixels = reinterpret_cast<const uint8_t*>(info + 1);
+        bool transparent = false, opaque = false;
+        for (int p = 0; p < sizes[i] * sizes[i]; ++p) {
+            transparent |= pixels[p * 4 + 3] == 0;
+            opaque |= pixels[p * 4 + 3] == 255;
+        }
+        EXPECT_TRUE(transparent && opaque);
+    }
+}
+
+TEST_F(WizardExecutable, BannerIsAJpegOf165By315) {
+    const auto jpeg = Bytes(L"BANNER", MAKEINTRESOURCEW(10));
+    ASSERT_GE(jpeg.size(), 2u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    TImage image(nullptr, nullptr, {0, 0, 0, 0});
+    image.LoadFromBytes(jpeg);
+    EXPECT_EQ(image.PictureWidth(), 165);
+    EXPECT_EQ(image.PictureHeight(), 315);
+}
+
+TEST_F(WizardExecutable, SamplePackageIsStoredByteForByte) {
+    const std::string dir = ORV_SAMPLE_DIR;
+    const std::pair<const wchar_t*, std::string> files[] = {
+        {L"appinfo", "APPINFO"}, {L"list", "LIST"},         {L"ea1", "payload/EA1"},
+        {L"EA2", "payload/EA2"}, {L"dll1", "payload/DLL1"}, {L"File1", "payload/FILE1"},
+    };
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(file);
+        const auto stored = Bytes(name, MAKEINTRESOURCEW(10));
+        const auto expected = ReadFile(dir + "/" + file);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), expected);
+    }
+    EXPECT_EQ(Bytes(L"ea1", MAKEINTRESOURCEW(10)).size(), 1200u);
+    EXPECT_EQ(Bytes(L"file1", MAKEINTRESOURCEW(10)).size(), 25u);
+}

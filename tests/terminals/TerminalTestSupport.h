@@ -1,0 +1,204 @@
+// Throwaway folders, registry values and environment variables for the discovery tests,
+// each put back as it was when the test ends.
+#pragma once
+
+#include "base/Text.h"
+#include "discovery/Registry.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+inline std::vector<uint8_t> Utf16LeBytes(TextView text) {
+    std::vector<uint8_t> bytes;
+    for (char16_t ch : text) {
+        bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(ch >> 8));
+    }
+    return bytes;
+}
+
+inline std::vector<uint8_t> Utf8Bytes(TextView text) {
+    const std::string utf8 = ToUtf8(text);
+    return {utf8.begin(), utf8.end()};
+}
+
+// Creates the folder and every missing folder above it.
+inline bool MakeFolders(const Text& path) {
+    Text partial;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(u'\\', start);
+        if (end == Text::npos)
+            end = path.size();
+        partial = path.substr(0, end);
+        if (!partial.empty() && partial.back() != u':')
+            CreateDirectoryW(W(partial), nullptr);
+        start = end + 1;
+    }
+    const DWORD attributes = GetFileAttributesW(W(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline bool WriteBytes(const Text& path, const std::vector<uint8_t>& bytes) {
+    const HANDLE file = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    size_t written = 0;
+    bool ok = true;
+    while (ok && written < bytes.size()) {
+        DWORD chunk = 0;
+        ok = WriteFile(file, bytes.data() + written,
+                       static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1 << 24)),
+                       &chunk, nullptr) &&
+             chunk > 0;
+        written += chunk;
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// Deletes a folder with everything in it, whatever the attributes.
+inline void RemoveTree(const Text& folder) {
+    const Text base = folder.ends_with(u'\\') ? folder : folder + u'\\';
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(W(base + u"*"), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const Text name = FromW(data.cFileName);
+            if (name == u"." || name == u"..")
+                continue;
+            const Text path = base + name;
+            SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(W(path));
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    SetFileAttributesW(W(base), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(W(base));
+}
+
+// The names in a folder in the order the platform lists them.
+inline std::vector<Text> ListingOrder(const Text& folder) {
+    std::vector<Text> names;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(W(folder + u"*.*"), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const Text name = FromW(data.cFileName);
+        if (name != u"." && name != u"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+// A new empty folder in the temporary folder, with a trailing "\", deleted at the end.
+class ScopedTempFolder {
+public:
+    ScopedTempFolder() {
+        static int counter = 0;
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+        path = FromW(temp, length) + u"orv-terminals-" +
+               FromUtf8(std::to_string(GetCurrentProcessId())) + u"-" +
+               FromUtf8(std::to_string(++counter)) + u"\\";
+        RemoveTree(path);
+        MakeFolders(path.substr(0, path.size() - 1));
+    }
+    ~ScopedTempFolder() { RemoveTree(path); }
+    ScopedTempFolder(const ScopedTempFolder&) = delete;
+    ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+    Text path;
+};
+
+// One registry value, in the view the wizard reads, put back (or deleted again) at the end.
+class ScopedRegistryValue {
+public:
+    ScopedRegistryValue(HKEY root, const Text& keyPath, const Text& name)
+        : root_(root), keyPath_(keyPath), name_(name) {
+        DWORD disposition = 0;
+        RegCreateKeyExW(root, W(keyPath), 0, nullptr, 0, KEY_ALL_ACCESS | kRegistryView, nullptr,
+                        &key_, &disposition);
+        createdKey_ = disposition == REG_CREATED_NEW_KEY;
+        DWORD type = 0;
+        DWORD size = 0;
+        if (key_ &&
+            RegQueryValueExW(key_, W(name_), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+            std::vector<uint8_t> data(size);
+            if (RegQueryValueExW(key_, W(name_), nullptr, &type, data.data(), &size) ==
+                ERROR_SUCCESS) {
+                data.resize(size);
+                saved_ = std::pair{type, std::move(data)};
+            }
+        }
+    }
+    ~ScopedRegistryValue() {
+        if (!key_)
+            return;
+        if (saved_)
+            Set(saved_->first, saved_->second);
+        else
+            Delete();
+        RegCloseKey(key_);
+        if (createdKey_)
+            RegDeleteKeyExW(root_, W(keyPath_), kRegistryView, 0);
+    }
+    ScopedRegistryValue(const ScopedRegistryValue&) = delete;
+    ScopedRegistryValue& operator=(const ScopedRegistryValue&) = delete;
+
+    bool Set(DWORD type, const std::vector<uint8_t>& data) {
+        return key_ && RegSetValueExW(key_, W(name_), 0, type, data.data(),
+                                      static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+    }
+    bool SetText(const Text& text) { return Set(REG_SZ, Utf16LeBytes(text + u'\0')); }
+    void Delete() {
+        if (key_)
+            RegDeleteValueW(key_, W(name_));
+    }
+
+private:
+    HKEY root_;
+    Text keyPath_;
+    Text name_;
+    HKEY key_ = nullptr;
+    bool createdKey_ = false;
+    std::optional<std::pair<DWORD, std::vector<uint8_t>>> saved_;
+};
+
+// Environment variables of this process, put back as they were at the end.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::initializer_list<const wchar_t*> names) {
+        for (const wchar_t* name : names) {
+            wchar_t buffer[32768];
+            const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
+            saved_.push_back(
+                {name, length ? std::optional<Text>(FromW(buffer, length)) : std::nullopt});
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_)
+            SetEnvironmentVariableW(name, value ? W(*value) : nullptr);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    static void Set(const wchar_t* name, const Text& value) {
+        SetEnvironmentVariableW(name, W(value));
+    }
+    static void Unset(const wchar_t* name) { SetEnvironmentVariableW(name, nullptr); }
+
+private:
+    std::vector<std::pair<const wchar_t*, std::optional<Text>>> saved_;
+};

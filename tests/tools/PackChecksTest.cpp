@@ -1,0 +1,457 @@
+// The checks of orvane-pack as pure rules: each finding on a small fixture, in tables, and
+// the agreement of the checks with the wizard's own readers.
+#include "install/Manifest.h"
+#include "tools/pack/IconFile.h"
+#include "tools/pack/PackArguments.h"
+#include "tools/pack/PackChecks.h"
+#include "wizard/BrandingSettings.h"
+#include "base/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes B(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes ReadSource(const std::string& relative)
+{
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    EXPECT_TRUE(in) << relative;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes Utf16Le(std::u16string_view text, bool mark)
+{
+    Bytes out;
+    if (mark)
+        out = {0xFF, 0xFE};
+    for (char16_t ch : text) {
+        out.push_back(uint8_t(ch));
+        out.push_back(uint8_t(ch >> 8));
+    }
+    return out;
+}
+
+// A finding reduced to what the tables compare: severity, line and a part of the message.
+struct Expect {
+    TSeverity severity;
+    int line;
+    std::string part;
+};
+
+std::string Describe(const std::vector<TDiagnostic>& found)
+{
+    std::string out;
+    for (const TDiagnostic& d : found)
+        out += ToUtf8(FormatDiagnostic(d)) + "\n";
+    return out.empty() ? "(no findings)" : out;
+}
+
+void ExpectFindings(const std::vector<TDiagnostic>& found, const std::vector<Expect>& expected)
+{
+    ASSERT_EQ(found.size(), expected.size()) << Describe(found);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(found[i].severity, expected[i].severity) << Describe(found);
+        EXPECT_EQ(found[i].line, expected[i].line) << Describe(found);
+        EXPECT_NE(ToUtf8(found[i].message).find(expected[i].part), std::string::npos)
+            << "wanted \"" << expected[i].part << "\" in\n"
+            << Describe(found);
+        EXPECT_FALSE(found[i].fix.empty()) << Describe(found);
+    }
+}
+
+constexpr auto E = TSeverity::Error;
+constexpr auto Wn = TSeverity::Warning;
+
+// --- Manifest lines ----------------------------------------------------------------------
+
+struct ManifestCase {
+    std::string name;
+    std::string list;
+    std::vector<Expect> expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const ManifestCase& c) { return os << c.name; }
+
+class ManifestCheckTest : public testing::TestWithParam<ManifestCase> {};
+
+// The payload folder of every case: each file is named by the first line of the case's
+// list, so only the findings of the lines under test remain.
+const std::vector<Text> kPayload{u"ea1", u"EA2", u"Inc1"};
+const std::string kBase = "ea:ea1 a.ex4\r\nea:ea2 b.ex4\r\ninclude:inc1 c.mqh\r\n";
+
+TEST_P(ManifestCheckTest, FindsWhatTheWizardWouldStumbleOver)
+{
+    const ManifestCase& c = GetParam();
+    const Bytes list = B(kBase + c.list);
+    const TManifestReport report = CheckManifest(u"LIST", list, u"payload", kPayload);
+    std::vector<Expect> expected = c.expected;
+    for (Expect& e : expected)
+        e.line += e.line > 0 ? 3 : 0; // below the three lines of the base
+    ExpectFindings(report.diagnostics, expected);
+    for (const TDiagnostic& d : report.diagnostics)
+        EXPECT_EQ(d.file, u"LIST");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ManifestCheckTest,
+    testing::Values(
+        ManifestCase{"sound lines", "ea:ea1 x.ex4\r\nother:EA2 Sub\\My File.txt\r\n\r\n", {}},
+        // Errors.
+        ManifestCase{"missing resource",
+                     "ea:ea9 x.ex4\r\n",
+                     {{E, 1, "no file in the payload folder provides the resource \"ea9\""}}},
+        ManifestCase{"empty resource name", "ea: x.ex4\r\n", {{E, 1, "an empty resource name"}}},
+        ManifestCase{"no space", "ea:ea1\r\n", {{E, 1, "no space in the line"}}},
+        ManifestCase{"spaces only", "   \r\n", {{E, 1, "a line of spaces only"}}},
+        ManifestCase{"one space", " \r\n", {{E, 1, "a line of spaces only"}}},
+        ManifestCase{"absolute", "ea:ea1 \\Windows\\x.ex4\r\n", {{E, 1, "is absolute"}}},
+        ManifestCase{"drive letter", "ea:ea1 C:\\x.ex4\r\n", {{E, 1, "holds a drive letter"}}},
+        ManifestCase{"network path", "ea:ea1 \\\\server\\x.ex4\r\n", {{E, 1, "network path"}}},
+        ManifestCase{"climbs out", "ea:ea1 ..\\..\\x.ex4\r\n", {{E, 1, "climbs out"}}},
+        ManifestCase{"climbs out deeper", "ea:ea1 Sub\\..\\..\\x.ex4\r\n", {{E, 1, "climbs out"}}},
+        ManifestCase{"refused character", "ea:ea1 a?b.ex4\r\n", {{E, 1, "Windows refuses"}}},
+        ManifestCase{"slash", "ea:ea1 Sub/x.ex4\r\n", {{E, 1, "holds \"/\""}}},
+        ManifestCase{"device name", "ea:ea1 Sub\\nul.ex4\r\n", {{E, 1, "Windows device"}}},
+        ManifestCase{"folder only", "ea:ea1 Sub\\\r\n", {{E, 1, "names a folder"}}},
+        ManifestCase{"no file name", "ea:ea1 \r\n", {{E, 1, "no file name"}}},
+        ManifestCase{"number name", "ea:#5 x.ex4\r\n", {{E, 1, "begins with \"#\""}}},
+        ManifestCase{"space before colon",
+                     "my ea:ea1 x.ex4\r\n",
+                     {{Wn, 1, "is not in the type table"},
+                      {E, 1, "file name \"ea:ea1 x.ex4\""}}},
+        ManifestCase{"type with a space around it",
+                     " ea:ea1 x.ex4\r\n",
+                     {{Wn, 1, "the type \" ea\" is not \"ea\""}, {E, 1, "a space before"}}},
+        // Warnings.
+        ManifestCase{"type in other letter case",
+                     "Ea:ea1 x.ex4\r\n",
+                     {{Wn, 1, "the type \"Ea\" is not \"ea\": letter case and spaces count"}}},
+        ManifestCase{"type with a tab", "\tinclude:inc1 x.mqh\r\n",
+                     {{Wn, 1, "is not \"include\""}}},
+        ManifestCase{"unknown type", "expert:ea1 x.ex4\r\n", {{Wn, 1, "not in the type table"}}},
+        ManifestCase{"empty type", ":ea1 x.ex4\r\n", {{Wn, 1, "the type \"\" is not in"}}},
+        ManifestCase{"no colon", "ea1 x.ex4\r\n", {{Wn, 1, "no \":\" in the line"}}},
+        ManifestCase{"two spaces", "ea:ea1  x.ex4\r\n", {{Wn, 1, "begins with a space"}}},
+        ManifestCase{"trailing dot", "ea:ea1 x.ex4.\r\n", {{Wn, 1, "which Windows drops"}}},
+        ManifestCase{"same file twice",
+                     "ea:ea1 q.ex4\r\nea:EA2 Q.EX4\r\n",
+                     {{Wn, 2, "writes the same file as line 4"}}},
+        ManifestCase{"same file in the old layout only",
+                     "image:ea1 x.png\r\nproject:ea2 x.png\r\n",
+                     {{Wn, 2, "in the old layout"}}}));
+
+TEST(ManifestCheckTest, PayloadFolderFindings)
+{
+    // Unnamed files are warnings; two files of one resource name and a file that would
+    // replace the wizard's own resource are errors.
+    const Bytes list = B("ea:ea1 a.ex4\r\n");
+    const std::vector<Text> payload{u"ea1", u"extra.bin", u"List", u"x", u"X"};
+    const TManifestReport report = CheckManifest(u"LIST", list, u"/pkg/payload", payload);
+    ExpectFindings(report.diagnostics,
+                   {{E, 0, "would replace the wizard's own resource LIST"},
+                    {E, 0, "the payload files \"x\" and \"X\" give the same resource name"},
+                    {Wn, 0, "no manifest line names \"extra.bin\""},
+                    {Wn, 0, "no manifest line names \"List\""},
+                    {Wn, 0, "no manifest line names \"x\""},
+                    {Wn, 0, "no manifest line names \"X\""}});
+    EXPECT_EQ(report.diagnostics[0].file, u"/pkg/payload/List");
+    EXPECT_EQ(report.diagnostics[2].file, u"/pkg/payload/extra.bin");
+}
+
+TEST(ManifestCheckTest, PlansOneResourcePerNamedFileInUpperCase)
+{
+    const Bytes list = B("ea:EA2 a.ex4\r\nea:ea1 b.ex4\r\nfile:ea2 c.txt\r\nea:gone d.ex4\r\n");
+    const TManifestReport report = CheckManifest(u"LIST", list, u"p", kPayload);
+    ASSERT_EQ(report.payloads.size(), 2u);
+    EXPECT_EQ(report.payloads[0].resourceName, u"EA2");
+    EXPECT_EQ(report.payloads[0].fileName, u"EA2");
+    EXPECT_EQ(report.payloads[1].resourceName, u"EA1");
+    EXPECT_EQ(report.payloads[1].fileName, u"ea1");
+}
+
+TEST(ManifestCheckTest, EmptyManifestInstallsNothing)
+{
+    const TManifestReport report = CheckManifest(u"LIST", B("\r\n\r\n"), u"p", {});
+    ExpectFindings(report.diagnostics, {{Wn, 0, "names no file"}});
+}
+
+TEST(ManifestCheckTest, TypeTableAgreesWithTheInstaller)
+{
+    for (TextView type : KnownManifestTypes()) {
+        const bool placed = SubfolderForType(type, TFolderLayout::NewLayout) != u"MQL4" ||
+                            !SubfolderForType(type, TFolderLayout::OldLayout).empty();
+        EXPECT_TRUE(placed) << ToUtf8(type);
+        const std::vector<Text> payload{u"ea1"};
+        EXPECT_TRUE(CheckManifest(u"L", B(ToUtf8(type) + ":ea1 x\r\n"), u"p", payload)
+                        .diagnostics.empty())
+            << ToUtf8(type);
+    }
+    EXPECT_EQ(KnownManifestTypes().size(), 11u);
+}
+
+// --- File names -------------------------------------------------------------------------
+
+struct NameCase {
+    Text name;
+    std::optional<TSeverity> severity;
+};
+
+class FileNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(FileNameTest, Classifies)
+{
+    const auto finding = CheckInstallFileName(GetParam().name);
+    ASSERT_EQ(finding.has_value(), GetParam().severity.has_value())
+        << ToUtf8(GetParam().name) << ": " << (finding ? ToUtf8(finding->message) : "sound");
+    if (finding)
+        EXPECT_EQ(finding->severity, *GetParam().severity) << ToUtf8(finding->message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameTest,
+    testing::Values(NameCase{u"x.ex4", {}}, NameCase{u"My Expert v2.ex4", {}},
+                    NameCase{u"Sub\\Deeper\\x.mqh", {}}, NameCase{u"Caf\u00e9.txt", {}},
+                    NameCase{u"..x.ex4", {}}, NameCase{u"x..ex4", {}}, NameCase{u"CONSOLE.txt", {}},
+                    NameCase{u"COM0.txt", {}}, NameCase{u"", E}, NameCase{u"\\x", E},
+                    NameCase{u"/x", E}, NameCase{u"\\\\srv\\share\\x", E}, NameCase{u"c:x", E},
+                    NameCase{u"Z:\\x", E}, NameCase{u"..", E}, NameCase{u"a\\..", E},
+                    NameCase{u".\\x", E}, NameCase{u"a\\\\b", E}, NameCase{u"a\\", E},
+                    NameCase{u"a<b", E}, NameCase{u"a>b", E}, NameCase{u"a:b", E},
+                    NameCase{u"a\"b", E}, NameCase{u"a|b", E}, NameCase{u"a?b", E},
+                    NameCase{u"a*b", E}, NameCase{u"a\tb", E}, NameCase{u"a/b", E},
+                    NameCase{u"CON", E}, NameCase{u"con.txt", E}, NameCase{u"Sub\\LPT1.ex4", E},
+                    NameCase{u"AUX .txt", E}, NameCase{u" x.ex4", Wn}, NameCase{u"x.", Wn},
+                    NameCase{u"Sub \\x", Wn}, NameCase{u"x ", Wn}));
+
+// --- Encoding ---------------------------------------------------------------------------
+
+TEST(EncodingTest, Findings)
+{
+    struct Case {
+        Bytes bytes;
+        std::vector<Expect> expected;
+    };
+    const Case cases[] = {
+        {B("ea:ea1 x\r\n"), {}},
+        {B("a\r\nea:ea1 Caf\xc3\xa9.ex4\r\n"), {{Wn, 2, "\"\xc3\xa9\" becomes \"\xc3\x83\xc2\xa9\""}}},
+        {B("\xef\xbb\xbf" "ea:ea1 Caf\xc3\xa9.ex4\r\n"), {}},  // with its mark
+        {B("ea:ea1 Caf\xe9.ex4\r\n"), {}},                      // ANSI, as meant
+        {B("a\rb\nc\r\nd\xe2\x82\xac"), {{Wn, 4, "UTF-8 without a byte-order mark"}}},
+        {Utf16Le(u"[General]\r\nA=1\r\n", false), {{Wn, 1, "UTF-16 without a byte-order mark"}}},
+        {Utf16Le(u"[General]\r\nA=1\r\n", true), {}},
+        {Utf16Le(std::u16string_view(u"a\r\nb\0c", 6), true), {{Wn, 2, "a zero character ends the text"}}},
+        {B(std::string("a\nb\nc\0d", 7)), {{Wn, 3, "a zero byte ends the text"}}},
+        {B(std::string("a\r\n\0\0\0", 6)), {}}, // zeros at the end only lose nothing
+    };
+    for (const Case& c : cases)
+        ExpectFindings(CheckTextEncoding(u"F", c.bytes), c.expected);
+}
+
+TEST(EncodingTest, Utf8WithoutMarkNeedsWellMadeSequences)
+{
+    EXPECT_TRUE(LooksLikeUtf8WithoutMark(B("\xc3\xa9")));
+    EXPECT_TRUE(LooksLikeUtf8WithoutMark(B("x \xf0\x9f\x98\x80")));
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("plain ASCII")));
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xe9t\xe9")));         // ANSI
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xc0\xaf")));          // overlong "/"
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xed\xa0\x80")));      // a surrogate
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xf4\x90\x80\x80")));  // above U+10FFFF
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xc3")));              // cut short
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xef\xbb\xbf\xc3\xa9"))); // has its mark
+}
+
+// --- APPINFO ----------------------------------------------------------------------------
+
+struct AppInfoCase {
+    std::string name;
+    Bytes bytes;
+    std::vector<Expect> expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const AppInfoCase& c) { return os << c.name; }
+
+class AppInfoCheckTest : public testing::TestWithParam<AppInfoCase> {};
+
+TEST_P(AppInfoCheckTest, FindsWhatTheWizardWouldReadOtherwise)
+{
+    ExpectFindings(CheckAppInfo(u"APPINFO", GetParam().bytes), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, AppInfoCheckTest,
+    testing::Values(
+        AppInfoCase{"sample", ReadSource("resources/sample/APPINFO"), {}},
+        AppInfoCase{"colours in every notation",
+                    B("[general]\r\nlabelcolor1 = $0000FF\r\nLabelColor2=0x0000ff\r\n"
+                      "LabelColor3=x0000FF\r\nProductURLColor=255\r\nLabelFontSize1=-2147483648"
+                      "\r\n; LabelFontSize2=oops\r\n"),
+                    {}},
+        AppInfoCase{"no General", B("[Other]\r\nA=1\r\n"), {{Wn, 0, "no [General] section"}}},
+        AppInfoCase{"empty General",
+                    B("[General]\r\n; nothing but a comment\r\n"),
+                    {{Wn, 1, "holds no keys, so it counts as missing"}}},
+        AppInfoCase{"two General sections",
+                    B("[General]\r\nWindowTitle=A\r\n[GENERAL]\r\nWindowTitle=B\r\n"),
+                    {{Wn, 1, "another [General] section follows on line 3"}}},
+        AppInfoCase{"second General empty",
+                    B("[General]\r\nWindowTitle=A\r\n[General]\r\n"),
+                    {{Wn, 1, "another [General]"}, {Wn, 3, "holds no keys"}}},
+        AppInfoCase{"unknown key", B("[General]\r\nLabelColour1=$FF\r\n"),
+                    {{Wn, 2, "unknown key \"LabelColour1\""}}},
+        AppInfoCase{"key twice", B("[General]\r\nProductName=A\r\nproductname=B\r\n"),
+                    {{Wn, 2, "ProductName is given again on line 3"}}},
+        AppInfoCase{"no equals", B("[General]\r\nWindowTitle\r\n"), {{Wn, 2, "no \"=\""}}},
+        AppInfoCase{"before any section", B("WindowTitle=A\r\n[General]\r\nProductName=B\r\n"),
+                    {{Wn, 1, "before any [section]"}}},
+        AppInfoCase{"unit after a size", B("[General]\r\nLabelFontSize1=15pt\r\n"),
+                    {{Wn, 2, "\"15pt\" is no integer the wizard can read: it uses the default 13"}}},
+        AppInfoCase{"colour by name", B("[General]\r\nProductURLColor=silver\r\n"),
+                    {{Wn, 2, "the default 12632256 ($C0C0C0)"}}},
+        AppInfoCase{"empty colour", B("[General]\r\nLabelColor2=\r\n"),
+                    {{Wn, 2, "LabelColor2 = \"\" is no integer the wizard can read: it uses the "
+                             "default 0"}}},
+        AppInfoCase{"nine hex digits", B("[General]\r\nLabelColor1=$1FFFFFFFF\r\n"),
+                    {{Wn, 2, "the default 0"}}},
+        AppInfoCase{"too large", B("[General]\r\nLabelFontSize3=2147483648\r\n"),
+                    {{Wn, 2, "the default 13"}}},
+        AppInfoCase{"the last of two counts", B("[General]\r\nLabelFontSize1=x\r\nLabelFontSize1=14\r\n"),
+                    {{Wn, 2, "given again on line 3"}}},
+        AppInfoCase{"apostrophe", B("[General]\r\nProductName=Joe's EA\r\nLabelName1=Joe's\r\n"),
+                    {{Wn, 2, "ProductName holds a quote"}}},
+        AppInfoCase{"double quote", B("[General]\r\nProductLicense=\"Pro\"\r\n"),
+                    {{Wn, 2, "ProductLicense holds a quote"}}},
+        AppInfoCase{"UTF-8 without mark",
+                    B("[General]\r\nProductName=Z\xc3\xbcrich\r\n"),
+                    {{Wn, 2, "UTF-8 without a byte-order mark"}}},
+        AppInfoCase{"UTF-16 without mark",
+                    Utf16Le(u"[General]\r\nWindowTitle=A\r\n", false),
+                    {{Wn, 1, "UTF-16 without a byte-order mark"},
+                     {Wn, 1, "before any [section]"},
+                     {Wn, 0, "no [General]"}}},
+        AppInfoCase{"UTF-16 with mark",
+                    Utf16Le(u"[General]\r\nProductName=Z\u00fcrich\r\nLabelColor1=$FF\r\n", true),
+                    {}}));
+
+TEST(AppInfoCheckTest, NamedDefaultsAreWhatTheWizardReads)
+{
+    const Bytes text = B("[General]\r\nLabelFontSize1=15pt\r\nProductURLColor=silver\r\n"
+                         "LabelColor3=12 px\r\n");
+    TBrandingSettings settings;
+    ReadBranding(settings, text);
+    EXPECT_EQ(settings.LabelFontSize1, 13);
+    EXPECT_EQ(settings.ProductURLColor, 12632256);
+    EXPECT_EQ(settings.LabelColor3, 0);
+    const auto found = CheckAppInfo(u"APPINFO", text);
+    ASSERT_EQ(found.size(), 3u) << Describe(found);
+    // In the order of the keys: LabelColor3, ProductURLColor, LabelFontSize1.
+    EXPECT_NE(found[0].message.find(u"default 0"), Text::npos);
+    EXPECT_NE(found[1].message.find(u"default 12632256"), Text::npos);
+    EXPECT_NE(found[2].message.find(u"default 13"), Text::npos);
+}
+
+// --- Report format and exit code --------------------------------------------------------
+
+TEST(ReportTest, FormatsOneLineAndItsFix)
+{
+    EXPECT_EQ(FormatDiagnostic({E, u"pkg\\LIST", 3, u"bad", u"do this"}),
+              u"pkg\\LIST:3: error: bad\n    fix: do this");
+    EXPECT_EQ(FormatDiagnostic({Wn, u"pkg\\payload\\x", 0, u"odd", u"that"}),
+              u"pkg\\payload\\x: warning: odd\n    fix: that");
+}
+
+TEST(ReportTest, ExitCodes)
+{
+    const std::vector<TDiagnostic> none;
+    const std::vector<TDiagnostic> warning{{Wn, u"f", 1, u"w", u"x"}};
+    const std::vector<TDiagnostic> both{{Wn, u"f", 1, u"w", u"x"}, {E, u"f", 2, u"e", u"x"}};
+    EXPECT_EQ(CheckExitCode(none, false), 0);
+    EXPECT_EQ(CheckExitCode(none, true), 0);
+    EXPECT_EQ(CheckExitCode(warning, false), 0);
+    EXPECT_EQ(CheckExitCode(warning, true), 1);
+    EXPECT_EQ(CheckExitCode(both, false), 1);
+}
+
+// --- Pictures ---------------------------------------------------------------------------
+
+TEST(PictureTest, BannerSizeFromTheJpegFrame)
+{
+    const Bytes banner = ReadSource("resources/banner.jpg");
+    EXPECT_EQ(JpegPictureSize(banner), (std::pair{165, 315}));
+    EXPECT_TRUE(CheckBanner(u"banner.jpg", banner).empty());
+    EXPECT_FALSE(JpegPictureSize(Bytes(banner.begin(), banner.begin() + 20)).has_value());
+    EXPECT_FALSE(JpegPictureSize(B("\x89PNG\r\n\x1a\n")).has_value());
+    EXPECT_THROW(CheckBanner(u"x.png", B("\x89PNG\r\n\x1a\n")), Exception);
+}
+
+TEST(PictureTest, IconFileRoundTripsThroughTheGroup)
+{
+    const Bytes ico = ReadSource("resources/wizard.ico");
+    const std::vector<TIconImage> images = ParseIconFile(ico);
+    ASSERT_EQ(images.size(), 5u);
+    const std::vector<TIconGroupEntry> group = ParseIconGroup(BuildIconGroup(images, 40));
+    ASSERT_EQ(group.size(), 5u);
+    const int sizes[] = {64, 48, 32, 24, 16};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(group[i].width, sizes[i]);
+        EXPECT_EQ(group[i].height, sizes[i]);
+        EXPECT_EQ(group[i].bitCount, 32);
+        EXPECT_EQ(group[i].bytes, images[i].data.size());
+        EXPECT_EQ(group[i].id, 40 + i);
+    }
+    EXPECT_THROW(ParseIconFile(B("not an icon")), Exception);
+    // The directory (6 + 5 x 16 bytes) intact, the images outside the file; then less.
+    EXPECT_THROW(ParseIconFile(Bytes(ico.begin(), ico.begin() + 86)), Exception);
+    EXPECT_THROW(ParseIconFile(Bytes(ico.begin(), ico.begin() + 40)), Exception);
+    EXPECT_THROW(ParseIconFile(B(std::string("\0\0\1\0\0\0", 6))), Exception); // no image
+}
+
+// --- Command line -----------------------------------------------------------------------
+
+TEST(ArgumentsTest, ReadsTheThreeModes)
+{
+    const std::vector<Text> pack{u"--appinfo", u"a", u"--list=l", u"--payload", u"p",
+                                 u"--icon", u"i.ico", u"--banner", u"b.jpg", u"--stub", u"s",
+                                 u"--out", u"o.exe", u"--strict"};
+    const TPackOptions options = ParsePackArguments(pack);
+    EXPECT_EQ(options.mode, TPackMode::Pack);
+    EXPECT_EQ(options.appinfo, u"a");
+    EXPECT_EQ(options.list, u"l");
+    EXPECT_EQ(options.icon, u"i.ico");
+    EXPECT_EQ(options.out, u"o.exe");
+    EXPECT_TRUE(options.strict);
+
+    const std::vector<Text> check{u"--check", u"--appinfo", u"a", u"--list", u"l", u"--payload",
+                                  u"p"};
+    EXPECT_EQ(ParsePackArguments(check).mode, TPackMode::Check);
+    const std::vector<Text> show{u"--show", u"x.exe"};
+    EXPECT_EQ(ParsePackArguments(show).show, u"x.exe");
+    const std::vector<Text> help{u"--out", u"x", u"--help"};
+    EXPECT_EQ(ParsePackArguments(help).mode, TPackMode::Help);
+}
+
+TEST(ArgumentsTest, RefusesWrongCommandLines)
+{
+    const std::vector<std::vector<Text>> wrong{
+        {},
+        {u"--appinfo", u"a", u"--list", u"l", u"--payload", u"p"}, // no --out
+        {u"--appinfo", u"a", u"--list", u"l", u"--out", u"o"},     // no --payload
+        {u"--appinfo", u"a", u"--appinfo", u"b", u"--list", u"l", u"--payload", u"p", u"--out",
+         u"o"},
+        {u"--appinfo"},
+        {u"--appinfo="},
+        {u"--colour", u"red"},
+        {u"--show", u"x.exe", u"--out", u"y.exe"},
+        {u"--check", u"--show", u"x.exe"}};
+    for (const auto& args : wrong)
+        EXPECT_THROW(ParsePackArguments(args), Exception)
+            << (args.empty() ? std::string("(none)") : ToUtf8(args[0]));
+}
+
+} // namespace

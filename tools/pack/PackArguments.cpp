@@ -1,0 +1,86 @@
+#include "PackArguments.h"
+
+#include "base/Exception.h"
+
+#include <array>
+
+TPackOptions ParsePackArguments(std::span<const Text> args)
+{
+    TPackOptions options;
+    bool check = false;
+    bool show = false;
+    const std::array<std::pair<TextView, Text*>, 8> valued{{{u"--appinfo", &options.appinfo},
+                                                            {u"--list", &options.list},
+                                                            {u"--payload", &options.payload},
+                                                            {u"--icon", &options.icon},
+                                                            {u"--banner", &options.banner},
+                                                            {u"--stub", &options.stub},
+                                                            {u"--out", &options.out},
+                                                            {u"--show", &options.show}}};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const Text& arg = args[i];
+        if (arg == u"--help" || arg == u"-h" || arg == u"/?") {
+            options.mode = TPackMode::Help;
+            return options;
+        }
+        if (arg == u"--check") {
+            check = true;
+            continue;
+        }
+        if (arg == u"--strict") {
+            options.strict = true;
+            continue;
+        }
+        const size_t eq = arg.find(u'=');
+        const TextView name = TextView(arg).substr(0, eq);
+        Text* target = nullptr;
+        for (const auto& [option, field] : valued)
+            if (option == name)
+                target = field;
+        if (!target)
+            throw Exception(FormatText(u"unknown option \"%s\"", {arg}));
+        if (!target->empty())
+            throw Exception(FormatText(u"%s is given twice", {name}));
+        if (eq != Text::npos)
+            *target = arg.substr(eq + 1);
+        else if (i + 1 < args.size())
+            *target = args[++i];
+        if (target->empty())
+            throw Exception(FormatText(u"%s needs a value", {name}));
+        show = show || target == &options.show;
+    }
+
+    if (show) {
+        if (check || !options.appinfo.empty() || !options.list.empty() ||
+            !options.payload.empty() || !options.icon.empty() || !options.banner.empty() ||
+            !options.stub.empty() || !options.out.empty())
+            throw Exception(u"--show takes only the executable to show");
+        options.mode = TPackMode::Show;
+        return options;
+    }
+    options.mode = check ? TPackMode::Check : TPackMode::Pack;
+    for (const auto& [option, field] : valued) {
+        const bool required = option == u"--appinfo" || option == u"--list" ||
+                              option == u"--payload" || (option == u"--out" && !check);
+        if (required && field->empty())
+            throw Exception(FormatText(u"%s is missing", {option}));
+    }
+    return options;
+}
+
+Text PackUsage()
+{
+    return u"Usage:\n"
+           u"  orvane-pack --appinfo FILE --list FILE --payload DIR [--icon FILE.ico]\n"
+           u"              [--banner FILE.jpg] [--stub OrvaneWizardStub.exe] [--strict]\n"
+           u"              --out FILE.exe\n"
+           u"      Checks the package, then writes the branded installer FILE.exe.\n"
+           u"  orvane-pack --check --appinfo FILE --list FILE --payload DIR [--icon ..]\n"
+           u"              [--banner ..] [--strict]\n"
+           u"      Runs only the checks.\n"
+           u"  orvane-pack --show FILE.exe\n"
+           u"      Prints the branding and the manifest an installer carries.\n"
+           u"Exit codes: 0 done; 1 the checks found errors (or warnings, with --strict);\n"
+           u"2 bad input: a missing or unreadable file, a wrong stub, an output that cannot be\n"
+           u"written, a wrong command line.\n";
+}

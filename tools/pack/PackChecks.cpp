@@ -1,0 +1,697 @@
+#include "PackChecks.h"
+
+#include "base/Exception.h"
+#include "base/IniModel.h"
+#include "base/Platform.h"
+#include "base/TextDecode.h"
+#include "install/Manifest.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr std::array<TextView, 11> kTypes{u"ea",      u"file", u"image",  u"include",
+                                          u"indicator", u"library", u"log", u"preset",
+                                          u"project", u"script", u"other"};
+
+Text Num(int64_t value) { return FromUtf8(std::to_string(value)); }
+
+// "$C0C0C0": a colour as the branding text writes it.
+Text HexColour(int32_t value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "$%06X", static_cast<unsigned>(value));
+    return FromUtf8(buffer);
+}
+
+// A text between double quotes, control characters spelled out so a message stays on one
+// line and shows what is really there.
+Text Quoted(TextView text)
+{
+    Text out = u"\"";
+    for (char16_t ch : text) {
+        if (ch < 0x20) {
+            static const char hex[] = "0123456789ABCDEF";
+            out += u"{U+00";
+            out += static_cast<char16_t>(hex[ch >> 4]);
+            out += static_cast<char16_t>(hex[ch & 15]);
+            out += u'}';
+        } else {
+            out += ch;
+        }
+    }
+    return out + u"\"";
+}
+
+Text TypeList()
+{
+    Text out;
+    for (TextView type : kTypes) {
+        if (!out.empty())
+            out += u", ";
+        out += type;
+    }
+    return out;
+}
+
+// Where a subfolder puts a file, for messages: an empty subfolder is the folder itself.
+Text DescribeSubfolder(TextView subfolder)
+{
+    return subfolder.empty() ? Text(u"the terminal folder itself") : Quoted(subfolder);
+}
+
+bool IsKnownType(TextView type)
+{
+    return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
+}
+
+bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> mark)
+{
+    return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
+}
+
+bool HasByteOrderMark(std::span<const uint8_t> bytes)
+{
+    return StartsWith(bytes, {0xEF, 0xBB, 0xBF}) || StartsWith(bytes, {0xFF, 0xFE}) ||
+           StartsWith(bytes, {0xFE, 0xFF});
+}
+
+// The 1-based line that a position of the text lies on: CR LF, lone CR and lone LF each end
+// a line, as the decoder splits them.
+template <typename Unit> int LineAt(std::span<const Unit> units, size_t position)
+{
+    int line = 1;
+    for (size_t i = 0; i < position && i < units.size(); ++i) {
+        if (units[i] == '\n' || (units[i] == '\r' && !(i + 1 < units.size() && units[i + 1] == '\n')))
+            ++line;
+    }
+    return line;
+}
+
+// The length of the well-made UTF-8 sequence at i, or 0.
+size_t Utf8SequenceAt(std::span<const uint8_t> bytes, size_t i)
+{
+    const uint8_t b = bytes[i];
+    size_t length = 0;
+    uint32_t cp = 0;
+    uint32_t min = 0;
+    if (b < 0x80)
+        return 1;
+    if ((b & 0xE0) == 0xC0) {
+        length = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        length = 3, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        length = 4, cp = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((bytes[i + k] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+Text DecodeUtf16Raw(std::span<const uint8_t> bytes, bool bigEndian)
+{
+    Text out;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out += static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1]
+                                               : bytes[i] | (bytes[i + 1] << 8));
+    return out;
+}
+
+TDiagnostic Warning(const Text& file, int line, Text message, Text fix)
+{
+    return {TSeverity::Warning, file, line, std::move(message), std::move(fix)};
+}
+
+TDiagnostic Error(const Text& file, int line, Text message, Text fix)
+{
+    return {TSeverity::Error, file, line, std::move(message), std::move(fix)};
+}
+
+// A payload file's path for messages, with the separator the folder's own text uses.
+Text JoinLabel(const Text& folder, const Text& name)
+{
+    if (folder.empty())
+        return name;
+    const char16_t last = folder.back();
+    if (last == u'\\' || last == u'/')
+        return folder + name;
+    const bool slashes = folder.find(u'/') != Text::npos && folder.find(u'\\') == Text::npos;
+    return folder + (slashes ? u'/' : u'\\') + name;
+}
+
+bool IsDeviceName(TextView level)
+{
+    // Windows maps these names to devices whatever extension follows and whatever spaces
+    // end the base name.
+    Text base(level.substr(0, level.find(u'.')));
+    while (!base.empty() && base.back() == u' ')
+        base.pop_back();
+    base = UpperCase(base);
+    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" ||
+        base == u"CONIN$" || base == u"CONOUT$")
+        return true;
+    return base.size() == 4 && (base.starts_with(u"COM") || base.starts_with(u"LPT")) &&
+           base[3] >= u'1' && base[3] <= u'9';
+}
+
+constexpr TextView kNameFix = u"write the file name relative to the type's subfolder, with \"\\\" "
+                              u"between folders, as in Sub\\Name.ex4";
+
+} // namespace
+
+Text FormatDiagnostic(const TDiagnostic& d)
+{
+    Text out = d.file;
+    if (d.line > 0)
+        out += u":" + Num(d.line);
+    out += d.severity == TSeverity::Error ? u": error: " : u": warning: ";
+    out += d.message;
+    if (!d.fix.empty())
+        out += u"\n    fix: " + d.fix;
+    return out;
+}
+
+bool HasErrors(std::span<const TDiagnostic> diagnostics)
+{
+    return std::any_of(diagnostics.begin(), diagnostics.end(),
+                       [](const TDiagnostic& d) { return d.severity == TSeverity::Error; });
+}
+
+int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict)
+{
+    if (HasErrors(diagnostics))
+        return 1;
+    return strict && !diagnostics.empty() ? 1 : 0;
+}
+
+std::span<const TextView> KnownManifestTypes() { return kTypes; }
+
+bool LooksLikeUtf8WithoutMark(std::span<const uint8_t> bytes)
+{
+    if (HasByteOrderMark(bytes))
+        return false;
+    bool nonAscii = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = Utf8SequenceAt(bytes, i);
+        if (length == 0)
+            return false;
+        nonAscii = nonAscii || length > 1;
+        i += length;
+    }
+    return nonAscii;
+}
+
+std::vector<TDiagnostic> CheckTextEncoding(const Text& file, std::span<const uint8_t> bytes)
+{
+    std::vector<TDiagnostic> out;
+    const Text zeroFix = u"save the file again as plain text; a zero character belongs in no "
+                         u"text file";
+
+    if (HasByteOrderMark(bytes)) {
+        Text text;
+        if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+            const auto body = bytes.subspan(3);
+            text = FromUtf8({reinterpret_cast<const char*>(body.data()), body.size()});
+        } else {
+            text = DecodeUtf16Raw(bytes.subspan(2), bytes[0] == 0xFE);
+        }
+        const size_t nul = text.find(u'\0');
+        if (nul != Text::npos && TrimControl(TextView(text).substr(nul)).size() > 0)
+            out.push_back(Warning(file, LineAt(std::span<const char16_t>(text), nul),
+                                  u"a zero character ends the text here: the wizard reads "
+                                  u"nothing after it",
+                                  zeroFix));
+        return out;
+    }
+
+    const auto zero = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+    if (zero != bytes.end()) {
+        const size_t at = static_cast<size_t>(zero - bytes.begin());
+        const bool more = std::any_of(zero, bytes.end(), [](uint8_t b) { return b > 0x20; });
+        if (!more)
+            return out;
+        const auto zeros = std::count(bytes.begin(), bytes.end(), uint8_t{0});
+        const bool utf16 = at <= 1 && static_cast<size_t>(zeros) * 4 >= bytes.size();
+        if (utf16)
+            out.push_back(Warning(file, LineAt(bytes, at),
+                                  u"UTF-16 without a byte-order mark: the wizard reads it as "
+                                  u"ANSI text, which ends at the first zero byte, so it reads "
+                                  u"nearly nothing",
+                                  u"save the file as UTF-16 LE with a byte-order mark, or as "
+                                  u"UTF-8 with a byte-order mark"));
+        else
+            out.push_back(Warning(file, LineAt(bytes, at),
+                                  u"a zero byte ends the text here: the wizard reads nothing "
+                                  u"after it",
+                                  zeroFix));
+        return out;
+    }
+
+    if (LooksLikeUtf8WithoutMark(bytes)) {
+        const auto high =
+            std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b >= 0x80; });
+        const size_t at = static_cast<size_t>(high - bytes.begin());
+        const size_t length = Utf8SequenceAt(bytes, at);
+        const std::string_view sequence(reinterpret_cast<const char*>(&bytes[at]), length);
+        out.push_back(Warning(
+            file, LineAt(bytes, at),
+            u"UTF-8 without a byte-order mark, with non-ASCII characters: the wizard reads it "
+            u"in the ANSI code page, so " +
+                Quoted(FromUtf8(sequence)) + u" becomes " + Quoted(DecodeAnsi(sequence)),
+            u"save the file as UTF-8 with a byte-order mark (\"UTF-8 with BOM\") or as UTF-16 "
+            u"LE with a byte-order mark"));
+    }
+    return out;
+}
+
+std::optional<TNameFinding> CheckInstallFileName(TextView name)
+{
+    const auto error = [](Text message, TextView fix = kNameFix) {
+        return TNameFinding{TSeverity::Error, std::move(message), Text(fix)};
+    };
+    if (name.empty())
+        return error(u"no file name after the resource name",
+                     u"write the file name after the resource name and one space");
+    if (name.starts_with(u"\\\\") || name.starts_with(u"//"))
+        return error(u"the file name " + Quoted(name) +
+                     u" is a network path: the wizard would write outside the terminal's "
+                     u"folder");
+    if (name[0] == u'\\' || name[0] == u'/')
+        return error(u"the file name " + Quoted(name) +
+                     u" is absolute: the wizard would write outside the terminal's folder");
+    if (name.size() >= 2 && name[1] == u':' &&
+        ((name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z')))
+        return error(u"the file name " + Quoted(name) +
+                     u" holds a drive letter: the wizard would write outside the terminal's "
+                     u"folder");
+    for (char16_t ch : name) {
+        if (ch < 0x20)
+            return error(u"the file name " + Quoted(name) +
+                         u" holds a control character, which Windows refuses in file names");
+        if (ch == u'/')
+            return error(u"the file name " + Quoted(name) +
+                         u" holds \"/\": the installer makes folders only at \"\\\"");
+        if (TextView(u"<>:\"|?*").find(ch) != TextView::npos)
+            return error(u"the file name " + Quoted(name) + u" holds " + Quoted(TextView(&ch, 1)) +
+                         u", which Windows refuses in file names");
+    }
+
+    std::optional<TNameFinding> warning;
+    if (name[0] == u' ')
+        warning = TNameFinding{TSeverity::Warning,
+                               u"the file name " + Quoted(name) +
+                                   u" begins with a space (two spaces after the resource name?)",
+                               u"leave one space between the resource name and the file name"};
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(name.find(u'\\', start), name.size());
+        const TextView level = name.substr(start, end - start);
+        const bool last = end == name.size();
+        if (level.empty())
+            return error(last ? u"the file name " + Quoted(name) +
+                                    u" ends in \"\\\": it names a folder, not a file"
+                              : u"the file name " + Quoted(name) +
+                                    u" holds an empty folder name (\"\\\\\")");
+        if (level == u"..")
+            return error(u"the file name " + Quoted(name) +
+                         u" climbs out of its subfolder with \"..\": the wizard could write "
+                         u"outside the terminal's folder");
+        if (level == u".")
+            return error(u"the file name " + Quoted(name) +
+                         u" uses \".\" as a folder name");
+        if (IsDeviceName(level))
+            return error(u"the file name " + Quoted(name) + u" uses " + Quoted(level) +
+                             u", the name of a Windows device",
+                         u"choose another name; CON, PRN, AUX, NUL, COM1-9 and LPT1-9 are "
+                         u"devices, with any extension");
+        if (!warning && (level.back() == u'.' || level.back() == u' '))
+            warning = TNameFinding{TSeverity::Warning,
+                                   u"the name " + Quoted(level) + u" in " + Quoted(name) +
+                                       u" ends in \".\" or a space, which Windows drops: the "
+                                       u"file is written under another name",
+                                   u"remove the trailing dots and spaces"};
+        if (last)
+            break;
+        start = end + 1;
+    }
+    return warning;
+}
+
+TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> listBytes,
+                              const Text& payloadFolder, std::span<const Text> payloadFiles)
+{
+    TManifestReport report;
+    auto& out = report.diagnostics;
+    out = CheckTextEncoding(listFile, listBytes);
+
+    // The payload folder: one resource per file, named by the file's name in upper case.
+    std::map<Text, Text> byResource;
+    std::set<Text> ambiguous;
+    for (const Text& name : payloadFiles) {
+        const Text resource = UpperCase(name);
+        if (auto [it, added] = byResource.emplace(resource, name); !added) {
+            out.push_back(Error(JoinLabel(payloadFolder, name), 0,
+                                u"the payload files " + Quoted(it->second) + u" and " +
+                                    Quoted(name) + u" give the same resource name " +
+                                    Quoted(resource),
+                                u"keep only one of them: resource names ignore letter case"));
+            ambiguous.insert(resource);
+        }
+        if (resource == u"APPINFO" || resource == u"LIST" || resource == u"BANNER")
+            out.push_back(Error(JoinLabel(payloadFolder, name), 0,
+                                u"a payload named " + Quoted(name) +
+                                    u" would replace the wizard's own resource " + resource,
+                                u"rename the file and the manifest lines that name it"));
+    }
+
+    std::set<Text> named;
+    std::map<Text, int> newTargets;
+    std::map<Text, int> oldTargets;
+    int entries = 0;
+    const std::vector<Text> lines = DecodeLines(listBytes);
+    const Text lineFix = u"write type:resource file name, as in ea:ea1 My Expert.ex4";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Text& line = lines[i];
+        const int n = static_cast<int>(i + 1);
+        if (line.empty())
+            continue; // the installer skips empty lines
+        ++entries;
+        if (line.find_first_not_of(u' ') == Text::npos) {
+            out.push_back(Error(listFile, n,
+                                u"a line of spaces only: the wizard takes it for an entry "
+                                u"without a resource and stops installing",
+                                u"delete the line"));
+            continue;
+        }
+
+        const TManifestEntry entry = ParseManifestLine(line);
+        const size_t colon = line.find(u':');
+        const size_t space = line.find(u' ');
+        if (colon == Text::npos) {
+            out.push_back(Warning(listFile, n,
+                                  u"no \":\" in the line: the type is empty, so the file goes "
+                                  u"to \"MQL4\" (new layout) or the terminal folder itself (old "
+                                  u"layout)",
+                                  lineFix));
+        } else if (!IsKnownType(entry.type)) {
+            const Text loose = UpperCase(TrimControl(entry.type));
+            const auto near = std::find_if(kTypes.begin(), kTypes.end(), [&](TextView known) {
+                return UpperCase(known) == loose;
+            });
+            if (near != kTypes.end())
+                out.push_back(Warning(
+                    listFile, n,
+                    u"the type " + Quoted(entry.type) + u" is not " + Quoted(*near) +
+                        u": letter case and spaces count, so the file goes where an unknown "
+                        u"type goes (\"MQL4\", or the terminal folder itself in the old "
+                        u"layout) instead of " +
+                        DescribeSubfolder(SubfolderForType(*near, TFolderLayout::NewLayout)) +
+                        u" (new layout) and " +
+                        DescribeSubfolder(SubfolderForType(*near, TFolderLayout::OldLayout)) +
+                        u" (old layout)",
+                    u"write the type exactly as " + Quoted(*near)));
+            else
+                out.push_back(Warning(
+                    listFile, n,
+                    u"the type " + Quoted(entry.type) +
+                        u" is not in the type table: the file goes to \"MQL4\" (new layout) or "
+                        u"the terminal folder itself (old layout)",
+                    u"use one of " + TypeList()));
+        }
+
+        if (colon != Text::npos && space != Text::npos && space < colon) {
+            out.push_back(Error(listFile, n,
+                                u"a space before the first \":\": the line splits into type " +
+                                    Quoted(entry.type) + u", resource " +
+                                    Quoted(entry.resourceName) + u" and file name " +
+                                    Quoted(entry.fileName),
+                                lineFix + u", no space before the \":\""));
+            continue;
+        }
+
+        if (entry.resourceName.empty()) {
+            if (space == Text::npos)
+                out.push_back(Error(listFile, n,
+                                    u"no space in the line: the whole line is taken for the "
+                                    u"file name and the resource name is empty",
+                                    lineFix));
+            else
+                out.push_back(Error(listFile, n,
+                                    u"an empty resource name: nothing stands between \":\" and "
+                                    u"the space",
+                                    lineFix));
+            continue;
+        }
+        if (entry.resourceName[0] == u'#') {
+            out.push_back(Error(listFile, n,
+                                u"the resource name " + Quoted(entry.resourceName) +
+                                    u" begins with \"#\", which Windows reads as a resource "
+                                    u"number: the wizard never finds it",
+                                u"rename the payload file and the resource name without \"#\""));
+        } else {
+            const Text resource = UpperCase(entry.resourceName);
+            const auto file = byResource.find(resource);
+            if (file == byResource.end()) {
+                out.push_back(Error(listFile, n,
+                                    u"no file in the payload folder provides the resource " +
+                                        Quoted(entry.resourceName),
+                                    u"add the file " +
+                                        Quoted(JoinLabel(payloadFolder, entry.resourceName)) +
+                                        u", or correct the resource name"));
+            } else if (named.insert(resource).second && !ambiguous.contains(resource)) {
+                report.payloads.push_back({resource, file->second});
+            }
+        }
+
+        if (const auto finding = CheckInstallFileName(entry.fileName)) {
+            out.push_back({finding->severity, listFile, n, finding->message, finding->fix});
+            if (finding->severity == TSeverity::Error)
+                continue;
+        }
+        for (auto [layout, targets] : {std::pair{TFolderLayout::NewLayout, &newTargets},
+                                       std::pair{TFolderLayout::OldLayout, &oldTargets}}) {
+            Text target = SubfolderForType(entry.type, layout);
+            target += (target.empty() ? u"" : u"\\") + entry.fileName;
+            const auto [it, added] = targets->emplace(UpperCase(target), n);
+            if (!added) {
+                out.push_back(Warning(listFile, n,
+                                      u"writes the same file as line " + Num(it->second) + u" (" +
+                                          Quoted(target) + u" in the " +
+                                          (layout == TFolderLayout::NewLayout ? u"new" : u"old") +
+                                          u" layout): the later line replaces it",
+                                      u"give one of the two files another name or type"));
+                break;
+            }
+        }
+    }
+
+    if (entries == 0)
+        out.push_back(Warning(listFile, 0, u"the manifest names no file: the wizard installs "
+                                           u"nothing",
+                              lineFix));
+    for (const Text& name : payloadFiles) {
+        const Text resource = UpperCase(name);
+        if (!named.contains(resource))
+            out.push_back(Warning(JoinLabel(payloadFolder, name), 0,
+                                  u"no manifest line names " + Quoted(name) +
+                                      u": the file is not packed",
+                                  u"add a line such as file:" + name +
+                                      u" <file name> to the manifest, or remove the file"));
+    }
+    return report;
+}
+
+std::vector<TDiagnostic> CheckAppInfo(const Text& file, std::span<const uint8_t> bytes)
+{
+    std::vector<TDiagnostic> out = CheckTextEncoding(file, bytes);
+    const std::vector<Text> lines = DecodeLines(bytes);
+    const IniModel ini(lines);
+
+    struct TSection {
+        int line;
+        Text upperName;
+        std::vector<std::pair<int, Text>> lines; // line number, trimmed text
+    };
+    std::vector<TSection> sections;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int n = static_cast<int>(i + 1);
+        const Text line = TrimControl(lines[i]);
+        if (line.empty() || line[0] == u';')
+            continue;
+        if (line[0] == u'[' && line.back() == u']') {
+            sections.push_back(
+                {n, UpperCase(TrimControl(TextView(line).substr(1, line.size() - 2))), {}});
+            continue;
+        }
+        if (sections.empty())
+            out.push_back(Warning(file, n, u"a line before any [section]: the wizard ignores it",
+                                  u"move it below the [General] line"));
+        else
+            sections.back().lines.emplace_back(n, line);
+    }
+
+    const Text general = UpperCase(u"General");
+    const auto last = std::find_if(sections.rbegin(), sections.rend(),
+                                   [&](const TSection& s) { return s.upperName == general; });
+    const Text absentEffect = u"every text is empty, the labels are black and the banner "
+                              u"labels get the platform's default font size (the keys' "
+                              u"defaults do not apply)";
+    if (last == sections.rend()) {
+        out.push_back(Warning(file, 0, u"no [General] section: " + absentEffect,
+                              u"put [General] on the first line and the keys below it"));
+        return out;
+    }
+    for (auto it = sections.begin(); &*it != &*last; ++it)
+        if (it->upperName == general)
+            out.push_back(Warning(file, it->line,
+                                  u"another [General] section follows on line " +
+                                      Num(last->line) + u": only the last one is read",
+                                  u"merge the two sections into one"));
+    if (last->lines.empty()) {
+        out.push_back(Warning(file, last->line,
+                              u"the [General] section holds no keys, so it counts as missing: " +
+                                  absentEffect,
+                              u"put the keys below this line"));
+        return out;
+    }
+
+    struct TKey {
+        TextView name;
+        std::optional<int32_t> integerDefault;
+    };
+    static const TKey kKeys[] = {
+        {u"WindowTitle", {}},        {u"ProductName", {}},       {u"ProductLicense", {}},
+        {u"ProductVersion", {}},     {u"ProductURL", {}},        {u"LabelName1", {}},
+        {u"LabelName2", {}},         {u"LabelName3", {}},        {u"LabelColor1", 0},
+        {u"LabelColor2", 0},         {u"LabelColor3", 0},        {u"ProductURLColor", 0xC0C0C0},
+        {u"LabelFontSize1", 13},     {u"LabelFontSize2", 13},    {u"LabelFontSize3", 13}};
+    Text keyList;
+    for (const TKey& key : kKeys)
+        keyList += (keyList.empty() ? u"" : u", ") + Text(key.name);
+
+    std::map<Text, std::vector<int>> seen; // upper-case key -> lines, in order
+    for (const auto& [n, line] : last->lines) {
+        const size_t eq = line.find(u'=');
+        if (eq == Text::npos) {
+            out.push_back(Warning(file, n, u"no \"=\" in the line: the wizard ignores it",
+                                  u"write Key=Value"));
+            continue;
+        }
+        const Text key = TrimControl(TextView(line).substr(0, eq));
+        const bool known = std::any_of(std::begin(kKeys), std::end(kKeys), [&](const TKey& k) {
+            return UpperCase(k.name) == UpperCase(key);
+        });
+        if (!known)
+            out.push_back(Warning(file, n,
+                                  u"unknown key " + Quoted(key) + u": the wizard ignores it",
+                                  u"check the spelling; the keys are " + keyList));
+        else
+            seen[UpperCase(key)].push_back(n);
+    }
+
+    for (const TKey& key : kKeys) {
+        const auto found = seen.find(UpperCase(key.name));
+        if (found == seen.end())
+            continue;
+        const std::vector<int>& at = found->second;
+        for (size_t k = 0; k + 1 < at.size(); ++k)
+            out.push_back(Warning(file, at[k],
+                                  Text(key.name) + u" is given again on line " + Num(at.back()) +
+                                      u": the later value counts",
+                                  u"keep one line for each key"));
+        const Text value = ini.ReadString(u"General", key.name, u"");
+        if (key.integerDefault) {
+            // The wizard's own reader, asked with two defaults: they differ only when it
+            // falls back to the default.
+            if (ini.ReadInteger(u"General", key.name, 0) !=
+                ini.ReadInteger(u"General", key.name, 1)) {
+                const int32_t def = *key.integerDefault;
+                Text shown = Num(def);
+                if (def > 0xFF)
+                    shown += u" (" + HexColour(def) + u")";
+                out.push_back(Warning(file, at.back(),
+                                      Text(key.name) + u" = " + Quoted(value) +
+                                          u" is no integer the wizard can read: it uses the "
+                                          u"default " +
+                                          shown,
+                                      u"write a decimal number such as 15, or a colour in "
+                                      u"hexadecimal such as $808080 or 0x808080 (blue, green, "
+                                      u"red)"));
+            }
+        } else if ((key.name == u"ProductName" || key.name == u"ProductLicense") &&
+                   value.find_first_of(u"'\"") != Text::npos) {
+            out.push_back(Warning(file, at.back(),
+                                  Text(key.name) + u" holds a quote (' or \"): the page texts "
+                                                   u"are not wrapped after it, so their lines "
+                                                   u"run past the page",
+                                  u"leave ' and \" out of ProductName and ProductLicense"));
+        }
+    }
+    return out;
+}
+
+std::optional<std::pair<int, int>> JpegPictureSize(std::span<const uint8_t> bytes)
+{
+    if (!StartsWith(bytes, {0xFF, 0xD8, 0xFF}))
+        return std::nullopt;
+    size_t i = 2;
+    while (i + 4 <= bytes.size()) {
+        if (bytes[i] != 0xFF)
+            return std::nullopt;
+        const uint8_t marker = bytes[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) // end of picture, start of scan: no frame seen
+            return std::nullopt;
+        const size_t length = (size_t{bytes[i + 2]} << 8) | bytes[i + 3];
+        if (length < 2)
+            return std::nullopt;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (i + 9 > bytes.size() || length < 7)
+                return std::nullopt;
+            const int height = (bytes[i + 5] << 8) | bytes[i + 6];
+            const int width = (bytes[i + 7] << 8) | bytes[i + 8];
+            return std::pair{width, height};
+        }
+        i += 2 + length;
+    }
+    return std::nullopt;
+}
+
+std::vector<TDiagnostic> CheckBanner(const Text& file, std::span<const uint8_t> bytes)
+{
+    const auto size = JpegPictureSize(bytes);
+    if (!size)
+        throw Exception(FormatText(u"The banner \"%s\" is not a JPEG picture", {file}));
+    std::vector<TDiagnostic> out;
+    if (size->first != 165 || size->second != 315)
+        out.push_back(Warning(file, 0,
+                              u"the banner is " + Num(size->first) + u" x " + Num(size->second) +
+                                  u" pixels: the banner column shows 165 x 315 pixels of it from "
+                                  u"its top-left corner, neither stretched nor centred",
+                              u"make the picture 165 x 315 pixels"));
+    return out;
+}

@@ -1,0 +1,88 @@
+// The checks of orvane-pack: pure text rules over a package folder (APPINFO, LIST and the
+// names of the payload files), without Windows headers, so they build and are tested
+// natively too. They read the files exactly as the wizard will: the same decoding, the
+// same INI model, the same manifest split and type table.
+#pragma once
+
+#include "base/Text.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+enum class TSeverity { Warning, Error };
+
+// One finding: where it is, what is wrong and how to fix it, each on one line.
+struct TDiagnostic {
+    TSeverity severity = TSeverity::Warning;
+    Text file;    // the path as the vendor gave it
+    int line = 0; // 1-based line of the decoded text; 0: the file as a whole
+    Text message;
+    Text fix;
+};
+
+// "file:line: error: message" and, below it, "    fix: ...". Without a line: "file: ...".
+Text FormatDiagnostic(const TDiagnostic& diagnostic);
+
+bool HasErrors(std::span<const TDiagnostic> diagnostics);
+// 1 when there is an error, or a warning and strict is set; else 0.
+int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict);
+
+// The eleven types of the manifest's type table, in the table's order.
+std::span<const TextView> KnownManifestTypes();
+
+// How a text file's bytes will be read, and what the vendor probably meant: UTF-8 without
+// a byte-order mark holding non-ASCII characters (read in the ANSI code page), UTF-16
+// without a mark (read as ANSI, ending at the first zero byte), a zero character that ends
+// the text early. Warnings only.
+std::vector<TDiagnostic> CheckTextEncoding(const Text& file, std::span<const uint8_t> bytes);
+
+// True when the bytes hold at least one byte above 0x7F and all of them form well-made
+// UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), without a mark.
+bool LooksLikeUtf8WithoutMark(std::span<const uint8_t> bytes);
+
+// A problem of the file name of a manifest line: the name as the installer joins it below
+// the type's subfolder of a terminal folder.
+struct TNameFinding {
+    TSeverity severity = TSeverity::Error;
+    Text message;
+    Text fix;
+};
+// Errors: empty, absolute or with a drive letter, ".." or "." as a folder, an empty folder
+// level, characters or device names Windows refuses. Warnings: a name that begins with a
+// space, or a level ending in "." or " " (Windows drops those). The first error wins, else
+// the first warning; nothing for a sound name.
+std::optional<TNameFinding> CheckInstallFileName(TextView fileName);
+
+// A payload the output carries: a resource named by the manifest and the file of the
+// payload folder that provides it.
+struct TPlannedPayload {
+    Text resourceName; // upper case, as stored
+    Text fileName;     // the file's name in the payload folder, as listed
+};
+
+struct TManifestReport {
+    std::vector<TDiagnostic> diagnostics;
+    std::vector<TPlannedPayload> payloads; // in the order the manifest first names them
+};
+
+// Checks the manifest's lines against the payload folder (the names of its files, without
+// folders) and plans which files become which resources. Resource names match file names
+// without regard to letter case. listFile and payloadFolder only label the findings.
+TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> listBytes,
+                              const Text& payloadFolder, std::span<const Text> payloadFiles);
+
+// Checks the branding text: a present, non-empty [General] section, known keys given once,
+// integers the wizard can parse (naming the default it falls back to), quotes in the two
+// texts that the page texts wrap, and the encoding.
+std::vector<TDiagnostic> CheckAppInfo(const Text& file, std::span<const uint8_t> bytes);
+
+// The width and height of a JPEG picture from its frame header, or nothing when the bytes
+// are no JPEG the header of which can be read.
+std::optional<std::pair<int, int>> JpegPictureSize(std::span<const uint8_t> bytes);
+
+// The banner picture: it must be a JPEG (an Exception otherwise, the tool's bad input);
+// a size other than 165 x 315 pixels is a warning, since the banner column shows the picture
+// at its natural size from its top-left corner.
+std::vector<TDiagnostic> CheckBanner(const Text& file, std::span<const uint8_t> bytes);

@@ -1,0 +1,595 @@
+#include "Packer.h"
+
+#include "IconFile.h"
+#include "PackChecks.h"
+#include "PeResources.h"
+#include "base/Exception.h"
+#include "base/PathText.h"
+#include "base/Platform.h"
+#include "install/Manifest.h"
+#include "install/Payload.h"
+#include "toolkit/Application.h"
+#include "wizard/BrandingSettings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+constexpr DWORD kResourceOnly = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
+
+Text Num(uint64_t value) { return FromUtf8(std::to_string(value)); }
+Text SignedNum(int64_t value) { return FromUtf8(std::to_string(value)); }
+
+Text LastErrorText() { return SystemErrorMessage(GetLastError()); }
+
+class THandle {
+public:
+    explicit THandle(HANDLE handle) : handle_(handle) {}
+    ~THandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    HANDLE Get() const { return handle_; }
+    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// A module loaded for its resources only, released with the object.
+class TResourceModule {
+public:
+    explicit TResourceModule(const Text& path)
+        : module_(LoadLibraryExW(W(path), nullptr, kResourceOnly))
+    {
+    }
+    ~TResourceModule()
+    {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    TResourceModule(const TResourceModule&) = delete;
+    TResourceModule& operator=(const TResourceModule&) = delete;
+    HMODULE Get() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+TBytes ReadWholeFile(const Text& path, TextView what)
+{
+    THandle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        throw Exception(FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.Get(), &size))
+        throw Exception(FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
+    if (size.QuadPart > 0x7FFFFFFF)
+        throw Exception(FormatText(u"The %s \"%s\" is larger than 2 GB", {what, path}));
+    TBytes bytes(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                      &read, nullptr))
+            throw Exception(
+                FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
+        if (read == 0)
+            break;
+        done += read;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+void WriteWholeFile(const Text& path, std::span<const uint8_t> bytes)
+{
+    THandle file(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file.Valid() ||
+        !WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        throw Exception(FormatText(u"Cannot write \"%s\". %s", {path, LastErrorText()}));
+}
+
+Text FullPath(const Text& path)
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(W(path), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+        if (length == 0)
+            return path;
+        if (length < buffer.size())
+            return FromW(buffer.data(), length);
+        buffer.resize(length);
+    }
+}
+
+bool SamePath(const Text& a, const Text& b)
+{
+    return !a.empty() && !b.empty() && CompareTextIgnoreCase(FullPath(a), FullPath(b)) == 0;
+}
+
+Text JoinPath(const Text& folder, const Text& name)
+{
+    if (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/'))
+        return folder + name;
+    return folder + u"\\" + name;
+}
+
+// The names of the files directly in the payload folder, sorted; its subfolders apart.
+std::vector<Text> ListPayloadFolder(const Text& folder, std::vector<Text>& subfolders)
+{
+    const DWORD attributes = GetFileAttributesW(W(folder));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        throw Exception(FormatText(u"Cannot read the payload folder \"%s\". %s",
+                                   {folder, LastErrorText()}));
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw Exception(FormatText(u"The payload folder \"%s\" is a file, not a folder", {folder}));
+    std::vector<Text> files;
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(W(JoinPath(folder, u"*")), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return files;
+        throw Exception(FormatText(u"Cannot read the payload folder \"%s\". %s",
+                                   {folder, LastErrorText()}));
+    }
+    do {
+        const Text name = FromW(data.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? subfolders : files).push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    // The listing order differs between Windows and Wine; findings and resources should not.
+    std::sort(files.begin(), files.end());
+    std::sort(subfolders.begin(), subfolders.end());
+    return files;
+}
+
+struct TStubInfo {
+    WORD bannerLanguage = 0;
+    WORD iconLanguage = 0;
+    WORD highestIconId = 0;
+};
+
+BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found)
+{
+    *reinterpret_cast<std::optional<WORD>*>(found) = language;
+    return FALSE;
+}
+
+BOOL CALLBACK HighestIconId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR highest)
+{
+    if (IS_INTRESOURCE(name)) {
+        WORD& value = *reinterpret_cast<WORD*>(highest);
+        value = std::max<WORD>(value, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
+    }
+    return TRUE;
+}
+
+std::optional<WORD> LanguageOf(HMODULE module, LPCWSTR type, LPCWSTR name)
+{
+    std::optional<WORD> language;
+    EnumResourceLanguagesW(module, type, name, FirstLanguage,
+                           reinterpret_cast<LONG_PTR>(&language));
+    return language;
+}
+
+// A stub is a wizard without a package: it has the icon and banner the window reads, and
+// no APPINFO or LIST (the resource-update API cannot remove them, under Wine at least, so
+// an old package would shine through).
+TStubInfo InspectStub(const Text& stub)
+{
+    if (GetFileAttributesW(W(stub)) == INVALID_FILE_ATTRIBUTES)
+        throw Exception(FormatText(u"Cannot read the stub \"%s\". %s", {stub, LastErrorText()}));
+    TResourceModule module(stub);
+    if (!module.Get())
+        throw Exception(FormatText(u"The stub \"%s\" is not a Windows program. %s",
+                                   {stub, LastErrorText()}));
+    const auto icon = LanguageOf(module.Get(), RT_GROUP_ICON, L"MAINICON");
+    const auto banner = LanguageOf(module.Get(), RT_RCDATA, L"BANNER");
+    if (!icon || !banner)
+        throw Exception(FormatText(u"The stub \"%s\" is not an Orvane wizard: it has no MAINICON "
+                                   u"icon or no BANNER picture",
+                                   {stub}));
+    for (const wchar_t* name : {L"APPINFO", L"LIST"})
+        if (FindResourceW(module.Get(), name, RT_RCDATA))
+            throw Exception(FormatText(
+                u"The stub \"%s\" already carries a package (it has %s): pack from the bare "
+                u"stub OrvaneWizardStub.exe",
+                {stub, FromW(name)}));
+    TStubInfo info{*banner, *icon, 0};
+    EnumResourceNamesW(module.Get(), RT_ICON, HighestIconId,
+                       reinterpret_cast<LONG_PTR>(&info.highestIconId));
+    return info;
+}
+
+// Removes the temporary output unless it was put in place.
+class TTemporaryFile {
+public:
+    explicit TTemporaryFile(Text path) : path_(std::move(path)) {}
+    ~TTemporaryFile()
+    {
+        if (!path_.empty()) {
+            SetFileAttributesW(W(path_), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(W(path_));
+        }
+    }
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+    const Text& Path() const { return path_; }
+    void Keep() { path_.clear(); }
+
+private:
+    Text path_;
+};
+
+struct TResourceWrite {
+    const wchar_t* type;   // RT_RCDATA, RT_ICON, RT_GROUP_ICON
+    Text name;             // empty: numbered by id
+    WORD id = 0;
+    WORD language = 0;
+    TBytes bytes;
+};
+
+LPCWSTR NameOf(const TResourceWrite& write)
+{
+    return write.name.empty() ? MAKEINTRESOURCEW(write.id) : W(write.name);
+}
+
+Text Describe(const TResourceWrite& write)
+{
+    return write.name.empty() ? u"#" + Num(write.id) : write.name;
+}
+
+void UpdateResources(const Text& path, const std::vector<TResourceWrite>& writes)
+{
+    HANDLE update = BeginUpdateResourceW(W(path), FALSE);
+    if (!update)
+        throw Exception(FormatText(u"Cannot write the resources of \"%s\". %s",
+                                   {path, LastErrorText()}));
+    for (const TResourceWrite& write : writes) {
+        // A resource of 0 bytes would be dropped by some implementations (Wine's among them);
+        // it is written with one byte and its recorded size set to 0 afterwards.
+        static uint8_t placeholder = 0;
+        void* data = write.bytes.empty() ? &placeholder : const_cast<uint8_t*>(write.bytes.data());
+        const DWORD size = write.bytes.empty() ? 1 : static_cast<DWORD>(write.bytes.size());
+        if (!UpdateResourceW(update, write.type, NameOf(write), write.language, data, size)) {
+            const Text error = LastErrorText();
+            EndUpdateResourceW(update, TRUE);
+            throw Exception(FormatText(u"Cannot write the resource %s into \"%s\". %s",
+                                       {Describe(write), path, error}));
+        }
+    }
+    if (!EndUpdateResourceW(update, FALSE))
+        throw Exception(FormatText(u"Cannot write the resources of \"%s\". %s",
+                                   {path, LastErrorText()}));
+}
+
+// Sets the empty resources to 0 bytes and the checksum to the file's new bytes (the
+// resource-update API leaves the stub's checksum in place, under Wine at least).
+void FinishWrittenFile(const Text& path, const std::vector<TResourceWrite>& writes)
+{
+    TBytes file = ReadWholeFile(path, u"written installer");
+    for (const TResourceWrite& write : writes)
+        if (write.bytes.empty() && ZeroRcDataSize(file, write.name) == 0)
+            throw Exception(FormatText(u"The resource %s is missing from \"%s\" after writing",
+                                       {write.name, path}));
+    if (PeChecksumField(file) != 0)
+        UpdatePeChecksum(file);
+    WriteWholeFile(path, file);
+}
+
+// Reads every written resource back through the loader, as the wizard will.
+void VerifyResources(const Text& path, const std::vector<TResourceWrite>& writes)
+{
+    TResourceModule module(path);
+    if (!module.Get())
+        throw Exception(FormatText(u"The written installer \"%s\" does not load. %s",
+                                   {path, LastErrorText()}));
+    for (const TResourceWrite& write : writes) {
+        HRSRC info = FindResourceExW(module.Get(), write.type, NameOf(write), write.language);
+        const DWORD size = info ? SizeofResource(module.Get(), info) : 0;
+        HGLOBAL loaded = info ? LoadResource(module.Get(), info) : nullptr;
+        const auto* data = static_cast<const uint8_t*>(loaded ? LockResource(loaded) : nullptr);
+        if (!info || size != write.bytes.size() || (size > 0 && !data) ||
+            !std::equal(write.bytes.begin(), write.bytes.end(), data))
+            throw Exception(FormatText(u"The written installer \"%s\" does not read back the "
+                                       u"resource %s as it was written",
+                                       {path, Describe(write)}));
+    }
+}
+
+} // namespace
+
+Text DefaultStubPath()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) {
+            const Text self = FromW(buffer.data(), length);
+            return self.substr(0, self.find_last_of(u"\\/") + 1) + u"OrvaneWizardStub.exe";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int RunPack(const TPackOptions& options, const TToolOutput& output)
+{
+    const TBytes appinfo = ReadWholeFile(options.appinfo, u"APPINFO file");
+    const TBytes list = ReadWholeFile(options.list, u"manifest");
+    std::vector<Text> subfolders;
+    const std::vector<Text> payloadFiles = ListPayloadFolder(options.payload, subfolders);
+
+    std::vector<TDiagnostic> findings = CheckAppInfo(options.appinfo, appinfo);
+    TManifestReport manifest =
+        CheckManifest(options.list, list, options.payload, payloadFiles);
+    findings.insert(findings.end(), manifest.diagnostics.begin(), manifest.diagnostics.end());
+    for (const Text& folder : subfolders)
+        findings.push_back({TSeverity::Warning, JoinPath(options.payload, folder), 0,
+                            u"a folder in the payload folder: only the files directly in the "
+                            u"payload folder are packed",
+                            u"move the file into the payload folder itself; a manifest line "
+                            u"puts it into a subfolder with Sub\\Name in its file name"});
+
+    std::vector<TIconImage> icon;
+    if (!options.icon.empty()) {
+        const TBytes bytes = ReadWholeFile(options.icon, u"icon");
+        try {
+            icon = ParseIconFile(bytes);
+        } catch (const Exception& error) {
+            throw Exception(FormatText(u"The icon \"%s\" is not usable: %s",
+                                       {options.icon, error.Message()}));
+        }
+    }
+    TBytes banner;
+    if (!options.banner.empty()) {
+        banner = ReadWholeFile(options.banner, u"banner picture");
+        const auto bannerFindings = CheckBanner(options.banner, banner);
+        findings.insert(findings.end(), bannerFindings.begin(), bannerFindings.end());
+    }
+
+    size_t errors = 0;
+    for (const TDiagnostic& finding : findings) {
+        output.Err(FormatDiagnostic(finding));
+        errors += finding.severity == TSeverity::Error;
+    }
+    if (!findings.empty())
+        output.Err(Num(errors) + (errors == 1 ? u" error, " : u" errors, ") +
+                   Num(findings.size() - errors) +
+                   (findings.size() - errors == 1 ? u" warning" : u" warnings"));
+    const int code = CheckExitCode(findings, options.strict);
+    if (code != 0) {
+        output.Err(options.mode == TPackMode::Check
+                       ? Text(u"orvane-pack: the checks failed")
+                       : u"orvane-pack: no installer written" +
+                             Text(errors == 0 ? u" (--strict: warnings count as errors)" : u""));
+        return code;
+    }
+
+    // The payload files the manifest names, read before anything is written.
+    std::vector<TResourceWrite> writes;
+    TStubInfo stub;
+    Text stubPath;
+    if (options.mode == TPackMode::Pack) {
+        stubPath = options.stub.empty() ? DefaultStubPath() : options.stub;
+        for (const Text* input : {static_cast<const Text*>(&stubPath), &options.appinfo, &options.list, &options.icon,
+                                  &options.banner})
+            if (SamePath(options.out, *input))
+                throw Exception(
+                    FormatText(u"The output \"%s\" would replace an input file", {options.out}));
+        stub = InspectStub(stubPath);
+    }
+    writes.push_back({RT_RCDATA, u"APPINFO", 0, stub.bannerLanguage, appinfo});
+    writes.push_back({RT_RCDATA, u"LIST", 0, stub.bannerLanguage, list});
+    uint64_t payloadBytes = 0;
+    for (const TPlannedPayload& payload : manifest.payloads) {
+        TBytes bytes = ReadWholeFile(JoinPath(options.payload, payload.fileName), u"payload file");
+        payloadBytes += bytes.size();
+        writes.push_back({RT_RCDATA, payload.resourceName, 0, stub.bannerLanguage,
+                          std::move(bytes)});
+    }
+    if (!banner.empty())
+        writes.push_back({RT_RCDATA, u"BANNER", 0, stub.bannerLanguage, banner});
+    if (!icon.empty()) {
+        const size_t firstId = size_t{stub.highestIconId} + 1;
+        if (firstId + icon.size() > 0xFFFF)
+            throw Exception(FormatText(u"The icon \"%s\" has too many images", {options.icon}));
+        for (size_t i = 0; i < icon.size(); ++i)
+            writes.push_back({RT_ICON, Text(), static_cast<WORD>(firstId + i), stub.iconLanguage,
+                              icon[i].data});
+        writes.push_back({RT_GROUP_ICON, u"MAINICON", 0, stub.iconLanguage,
+                          BuildIconGroup(icon, static_cast<uint16_t>(firstId))});
+    }
+
+    const Text summary = Num(manifest.payloads.size()) + u" payload" +
+                         (manifest.payloads.size() == 1 ? u"" : u"s") + u" (" +
+                         Num(payloadBytes) + u" bytes)";
+    if (options.mode == TPackMode::Check) {
+        output.Out(u"orvane-pack: checks passed: " + summary);
+        return 0;
+    }
+
+    const Text out = FullPath(options.out);
+    const Text folder = ExtractFileDir(out);
+    const DWORD folderAttributes = GetFileAttributesW(W(folder));
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+        !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw Exception(FormatText(u"Cannot write the output \"%s\": the folder \"%s\" does not "
+                                   u"exist",
+                                   {options.out, folder}));
+    const DWORD outAttributes = GetFileAttributesW(W(out));
+    if (outAttributes != INVALID_FILE_ATTRIBUTES && (outAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw Exception(FormatText(u"Cannot write the output \"%s\": it is a folder", {out}));
+
+    TTemporaryFile temporary(out + u"." + Num(GetCurrentProcessId()) + u".tmp");
+    if (!CopyFileW(W(stubPath), W(temporary.Path()), FALSE))
+        throw Exception(FormatText(u"Cannot write the output \"%s\". %s",
+                                   {temporary.Path(), LastErrorText()}));
+    SetFileAttributesW(W(temporary.Path()), FILE_ATTRIBUTE_NORMAL);
+    UpdateResources(temporary.Path(), writes);
+    FinishWrittenFile(temporary.Path(), writes);
+    VerifyResources(temporary.Path(), writes);
+    if (!MoveFileExW(W(temporary.Path()), W(out), MOVEFILE_REPLACE_EXISTING))
+        throw Exception(
+            FormatText(u"Cannot write the output \"%s\". %s", {out, LastErrorText()}));
+    temporary.Keep();
+
+    Text done = u"orvane-pack: wrote " + options.out + u": " + summary;
+    if (!icon.empty())
+        done += u", icon of " + Num(icon.size()) + u" images";
+    if (!banner.empty())
+        done += u", banner";
+    output.Out(done);
+    return 0;
+}
+
+namespace {
+
+Text Padded(TextView text, size_t width)
+{
+    Text out(text);
+    if (out.size() < width)
+        out.append(width - out.size(), u' ');
+    return out;
+}
+
+Text ColourText(int32_t value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%d ($%06X)", value, static_cast<unsigned>(value));
+    return FromUtf8(buffer);
+}
+
+std::optional<TPayloadView> TryOpen(const Text& name, HMODULE module)
+{
+    try {
+        return OpenPayloadResource(name, module);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+int RunShow(const Text& executable, const TToolOutput& output)
+{
+    if (GetFileAttributesW(W(executable)) == INVALID_FILE_ATTRIBUTES)
+        throw Exception(
+            FormatText(u"Cannot read \"%s\". %s", {executable, LastErrorText()}));
+    TResourceModule module(executable);
+    if (!module.Get())
+        throw Exception(FormatText(u"\"%s\" is not a Windows program. %s",
+                                   {executable, LastErrorText()}));
+    const auto print = output.Out;
+    print(u"Installer: " + executable);
+
+    if (const auto appinfo = TryOpen(u"appinfo", module.Get())) {
+        TBrandingSettings b;
+        ReadBranding(b, appinfo->Bytes());
+        print(u"Branding (APPINFO, " + Num(appinfo->size) + u" bytes):");
+        print(u"  caption          " + b.WindowTitle + u" - Orvane Wizard");
+        const std::pair<TextView, Text> values[] = {
+            {u"WindowTitle", b.WindowTitle},
+            {u"ProductName", b.ProductName},
+            {u"ProductLicense", b.ProductLicense},
+            {u"ProductVersion", b.ProductVersion},
+            {u"ProductURL", b.ProductURL},
+            {u"LabelName1", b.LabelName1},
+            {u"LabelName2", b.LabelName2},
+            {u"LabelName3", b.LabelName3},
+            {u"LabelColor1", ColourText(b.LabelColor1)},
+            {u"LabelColor2", ColourText(b.LabelColor2)},
+            {u"LabelColor3", ColourText(b.LabelColor3)},
+            {u"ProductURLColor", ColourText(b.ProductURLColor)},
+            {u"LabelFontSize1", SignedNum(b.LabelFontSize1)},
+            {u"LabelFontSize2", SignedNum(b.LabelFontSize2)},
+            {u"LabelFontSize3", SignedNum(b.LabelFontSize3)}};
+        for (const auto& [key, value] : values)
+            print(u"  " + Padded(key, 17) + u"= " + value);
+    } else {
+        print(u"Branding: no APPINFO resource (the wizard reports \"Resource appinfo not "
+              u"found\")");
+    }
+
+    std::optional<TextList> lines;
+    try {
+        lines = LoadManifest(module.Get());
+    } catch (const Exception&) {
+        print(u"Manifest: no LIST resource (the wizard reports \"Resource list not found\")");
+    }
+    if (lines) {
+        struct TRow {
+            Text cells[7];
+        };
+        std::vector<TRow> rows{{{u"line", u"type", u"resource", u"size", u"file name",
+                                 u"new layout (MQL4)", u"old layout"}}};
+        for (int i = 0; i < lines->Count(); ++i) {
+            const Text& line = (*lines)[i];
+            if (line.empty())
+                continue;
+            const TManifestEntry entry = ParseManifestLine(line);
+            const auto payload = TryOpen(entry.resourceName, module.Get());
+            const auto folder = [&](TFolderLayout layout) {
+                const Text sub = SubfolderForType(entry.type, layout);
+                return sub.empty() ? Text(u"(terminal folder)") : sub;
+            };
+            rows.push_back({{Num(static_cast<uint64_t>(i + 1)), entry.type,
+                             UpperCase(entry.resourceName),
+                             payload ? Num(payload->size) : Text(u"MISSING"), entry.fileName,
+                             folder(TFolderLayout::NewLayout), folder(TFolderLayout::OldLayout)}});
+        }
+        print(u"Manifest (LIST): " + Num(rows.size() - 1) + u" entries");
+        size_t widths[7] = {};
+        for (const TRow& row : rows)
+            for (size_t c = 0; c < 7; ++c)
+                widths[c] = std::max(widths[c], row.cells[c].size());
+        for (const TRow& row : rows) {
+            Text text = u" ";
+            for (size_t c = 0; c < 7; ++c)
+                text += u" " + (c == 6 ? row.cells[c] : Padded(row.cells[c], widths[c]));
+            print(text);
+        }
+    }
+
+    if (HRSRC group = FindResourceW(module.Get(), L"MAINICON", RT_GROUP_ICON)) {
+        const auto* data = static_cast<const uint8_t*>(
+            LockResource(LoadResource(module.Get(), group)));
+        Text sizes;
+        for (const TIconGroupEntry& entry :
+             ParseIconGroup({data, SizeofResource(module.Get(), group)}))
+            sizes += (sizes.empty() ? u"" : u", ") + Num(entry.width) + u"x" +
+                     Num(entry.height) + u" " + Num(entry.bitCount) + u"-bit (#" +
+                     Num(entry.id) + u")";
+        print(u"Icon MAINICON: " + sizes);
+    } else {
+        print(u"Icon MAINICON: missing");
+    }
+    if (const auto banner = TryOpen(u"BANNER", module.Get())) {
+        const auto size = JpegPictureSize(banner->Bytes());
+        print(u"Banner: " +
+              (size ? Num(size->first) + u" x " + Num(size->second) + u" JPEG"
+                    : Text(u"not a JPEG picture")) +
+              u", " + Num(banner->size) + u" bytes");
+    } else {
+        print(u"Banner: missing");
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+// The engine of orvane-pack: reads a package folder, runs the checks and writes the branded
+// installer from the bare wizard stub with the resource-update API; and --show, which reads
+// an installer back. Failures of the tool's own input (a missing file, a wrong stub, an
+// output that cannot be written) are raised as Exceptions: the caller ends with exit code 2.
+#pragma once
+
+#include "PackArguments.h"
+#include "base/Text.h"
+
+#include <functional>
+
+struct TToolOutput {
+    std::function<void(const Text&)> Out; // results
+    std::function<void(const Text&)> Err; // findings and messages
+};
+
+// --check and packing. Prints every finding; returns 0, or 1 when the checks stop the run
+// (errors, or warnings with --strict), in which case nothing is written. Packing writes a
+// temporary file beside the output and renames it at the end; on any failure the temporary
+// file is removed and an existing output stays as it was.
+int RunPack(const TPackOptions& options, const TToolOutput& output);
+
+// --show: the branding values, the manifest with each entry's type, resource, size and
+// target subfolder in both layouts, the icon and the banner of an installer.
+int RunShow(const Text& executable, const TToolOutput& output);
+
+// The bare wizard stub that ships beside the tool: OrvaneWizardStub.exe in its folder.
+Text DefaultStubPath();

@@ -1,0 +1,25 @@
+// Small edits of a Windows executable's bytes (a PE file) that the resource-update API
+// cannot make. Pure byte work with bounds checks, so it is tested natively on built
+// executables too.
+#pragma once
+
+#include "base/Text.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Sets to 0 the recorded size of every language of the raw-data (RT_RCDATA) resource with
+// this name (compared exactly: resource names are stored in upper case). Its bytes stay in
+// the file; the loader then hands out a resource of 0 bytes. Returns how many entries were
+// changed. Raises an Exception when the bytes are no PE file or its resource directory
+// points outside the file.
+int ZeroRcDataSize(std::vector<uint8_t>& file, TextView name);
+
+// The checksum field of the optional header.
+uint32_t PeChecksumField(std::span<const uint8_t> file);
+// The checksum of the file as the image-help library computes it: 16-bit sums with the
+// carry folded back, the checksum field counted as 0, plus the file's length.
+uint32_t ComputePeChecksum(std::span<const uint8_t> file);
+// Writes ComputePeChecksum into the checksum field.
+void UpdatePeChecksum(std::vector<uint8_t>& file);

@@ -1,0 +1,64 @@
+// orvane-pack: builds a branded Orvane installer from a package folder.
+// Exit codes: 0 done, 1 the checks stopped the run, 2 bad input to the tool itself.
+#include "PackArguments.h"
+#include "Packer.h"
+#include "base/Exception.h"
+
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+// UTF-16 to a console, UTF-8 to a file or pipe.
+void Write(DWORD which, const Text& text)
+{
+    const Text line = text + u"\n";
+    HANDLE handle = GetStdHandle(which);
+    if (!handle || handle == INVALID_HANDLE_VALUE)
+        return;
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        WriteConsoleW(handle, W(line), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    const std::string bytes = ToUtf8(line);
+    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    const TToolOutput output{[](const Text& text) { Write(STD_OUTPUT_HANDLE, text); },
+                             [](const Text& text) { Write(STD_ERROR_HANDLE, text); }};
+    std::vector<Text> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(FromW(argv[i]));
+
+    TPackOptions options;
+    try {
+        options = ParsePackArguments(args);
+    } catch (const Exception& error) {
+        output.Err(u"orvane-pack: " + error.Message() + u"\n\n" + PackUsage());
+        return 2;
+    }
+    try {
+        switch (options.mode) {
+        case TPackMode::Help:
+            output.Out(PackUsage());
+            return 0;
+        case TPackMode::Show:
+            return RunShow(options.show, output);
+        case TPackMode::Pack:
+        case TPackMode::Check:
+            return RunPack(options, output);
+        }
+    } catch (const Exception& error) {
+        output.Err(u"orvane-pack: error: " + error.Message());
+    } catch (const std::exception& error) {
+        output.Err(u"orvane-pack: error: " + FromUtf8(error.what()));
+    }
+    return 2;
+}
