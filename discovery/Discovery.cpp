@@ -47,15 +47,15 @@ Text ProgramFilesFromEnvironment() {
     return EnvironmentVariable(L"ProgramFiles");
 }
 
-class TFindHandle {
+class TFindHandleGuard {
 public:
-    explicit TFindHandle(HANDLE handle) : handle_(handle) {}
-    ~TFindHandle() {
+    explicit TFindHandleGuard(HANDLE handle) : handle_(handle) {}
+    ~TFindHandleGuard() {
         if (Valid())
             FindClose(handle_);
     }
-    TFindHandle(const TFindHandle&) = delete;
-    TFindHandle& operator=(const TFindHandle&) = delete;
+    TFindHandleGuard(const TFindHandleGuard&) = delete;
+    TFindHandleGuard& operator=(const TFindHandleGuard&) = delete;
     bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE Get() const { return handle_; }
 
@@ -63,15 +63,15 @@ private:
     HANDLE handle_;
 };
 
-class TFileHandle {
+class TFileHandleGuard {
 public:
-    explicit TFileHandle(HANDLE handle) : handle_(handle) {}
-    ~TFileHandle() {
+    explicit TFileHandleGuard(HANDLE handle) : handle_(handle) {}
+    ~TFileHandleGuard() {
         if (Valid())
             CloseHandle(handle_);
     }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
+    TFileHandleGuard(const TFileHandleGuard&) = delete;
+    TFileHandleGuard& operator=(const TFileHandleGuard&) = delete;
     bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE Get() const { return handle_; }
 
@@ -90,8 +90,8 @@ struct TDirectoryEntry {
 std::vector<TDirectoryEntry> ListDirectoryEntries(const Text& folder) {
     std::vector<TDirectoryEntry> entries;
     WIN32_FIND_DATAW data;
-    const TFindHandle find(FindFirstFileExW(W(folder + u"*.*"), FindExInfoBasic, &data,
-                                            FindExSearchNameMatch, nullptr, 0));
+    const TFindHandleGuard find(FindFirstFileExW(W(folder + u"*.*"), FindExInfoBasic, &data,
+                                                 FindExSearchNameMatch, nullptr, 0));
     if (!find.Valid())
         return entries;
     do {
@@ -120,9 +120,9 @@ Text ReadOriginLine(const Text& path) {
                                     {FullPathName(path), SystemErrorMessage(error)}));
     };
     // Shared for writing and deleting too: a running terminal may hold its origin.txt open.
-    const TFileHandle file(CreateFileW(W(path), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const TFileHandleGuard file(
+        CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         throw cannotOpen(GetLastError());
     LARGE_INTEGER size{};

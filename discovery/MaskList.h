@@ -26,7 +26,7 @@ Text FormatCommaText(const std::vector<Text>& items);
 // A text list kept in ascending order of CompareTextIgnoreCase. Inserting a text equal
 // (ignoring letter case) to an entry already present does nothing: the first one stays.
 class MaskList {
-  public:
+public:
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
     const Text& operator[](int index) const { return items_[static_cast<size_t>(index)]; }
@@ -40,7 +40,7 @@ class MaskList {
     // Empties the list and inserts every item of the comma text.
     void SetCommaText(TextView text);
 
-  private:
+private:
     std::vector<Text> items_;
 };
 

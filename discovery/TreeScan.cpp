@@ -20,7 +20,7 @@ constexpr DWORD kVolumeLabelAttribute = 0x00000008;
 constexpr size_t kOrdinaryPathLimit = MAX_PATH - 12;
 
 class FindHandle {
-  public:
+public:
     explicit FindHandle(HANDLE handle) : handle_(handle) {}
     ~FindHandle() {
         if (Valid())
@@ -31,7 +31,7 @@ class FindHandle {
     bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE Get() const { return handle_; }
 
-  private:
+private:
     HANDLE handle_;
 };
 
@@ -129,11 +129,11 @@ Text LongForm(const Text& full) {
 
 // The state of one walk: the current path, the directories on it, and the masks.
 class TTreeScanner::Walk {
-  public:
+public:
     explicit Walk(TTreeScanner& scanner);
     void Run() { ScanDirectory(); }
 
-  private:
+private:
     struct Subdirectory {
         Text name; // with the trailing "\"
         DWORD attributes;

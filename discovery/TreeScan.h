@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class TTreeScanner : public TComponent {
-  public:
+public:
     explicit TTreeScanner(TComponent* owner);
     ~TTreeScanner() override;
 
@@ -71,7 +71,7 @@ class TTreeScanner : public TComponent {
     // the current path is not entered).
     static constexpr int MaxDepth = 256;
 
-  private:
+private:
     class Walk;
     friend class Walk;
 

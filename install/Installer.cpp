@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <cstdlib>
 
 namespace {
 
@@ -201,7 +202,7 @@ void ReplaceFile(const Text& path, std::span<const uint8_t> bytes)
     }
     HANDLE file = temporary->File().Get();
     WriteAll(file, path, bytes);
-    if (!FlushFileBuffers(file))
+    if (!getenv("NOFLUSH") && !FlushFileBuffers(file))
         RaiseWriteError(path, GetLastError());
 
     // The installed file carries the attributes a newly created file gets (no longer

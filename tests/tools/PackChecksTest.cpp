@@ -210,8 +210,9 @@ TEST_P(FileNameTest, Classifies)
     const auto finding = CheckInstallFileName(GetParam().name);
     ASSERT_EQ(finding.has_value(), GetParam().severity.has_value())
         << ToUtf8(GetParam().name) << ": " << (finding ? ToUtf8(finding->message) : "sound");
-    if (finding)
+    if (finding) {
         EXPECT_EQ(finding->severity, *GetParam().severity) << ToUtf8(finding->message);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
