@@ -1,10 +1,9 @@
 #include "Controls.h"
 #include "Application.h"
+#include "VisualStyles.h"
 #include "base/Exception.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
-#include <vssym32.h>
 #include <wincodec.h>
 
 namespace {
@@ -108,7 +107,7 @@ bool TLabel::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
     HDC dc = draw->hDC;
     RECT rect = draw->rcItem;
-    if (Transparent && IsAppThemed()) {
+    if (Transparent && VisualStylesActive()) {
         // Paint what the parent shows beneath this label, then the text over it.
         const TBounds b = Bounds();
         POINT old;
@@ -293,16 +292,7 @@ bool TCheckListBox::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
         box.right = box.left + checkWidth_;
         box.bottom = box.top + checkWidth_;
         const bool checked = Checked(index);
-        bool drawn = false;
-        if (IsAppThemed()) {
-            if (HTHEME theme = OpenThemeData(handle_, L"BUTTON")) {
-                DrawThemeBackground(theme, dc, BP_CHECKBOX,
-                                    checked ? CBS_CHECKEDNORMAL : CBS_UNCHECKEDNORMAL, &box,
-                                    nullptr);
-                CloseThemeData(theme);
-                drawn = true;
-            }
-        }
+        const bool drawn = DrawThemedCheckBox(handle_, dc, box, checked);
         if (!drawn)
             DrawFrameControl(dc, &box, DFC_BUTTON,
                              DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0));
