@@ -23,6 +23,23 @@ struct ExpectedPlace {
     bool autoSize;
 };
 
+BOOL CALLBACK CollectText(HWND hwnd, LPARAM lp) {
+    wchar_t text[512] = {};
+    GetWindowTextW(hwnd, text, 512);
+    reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(text);
+    return TRUE;
+}
+
+BOOL CALLBACK FindVisibleDialog(HWND hwnd, LPARAM lp) {
+    wchar_t cls[32] = {};
+    GetClassNameW(hwnd, cls, 32);
+    if (std::wstring(cls) == L"#32770" && IsWindowVisible(hwnd)) {
+        *reinterpret_cast<HWND*>(lp) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 #define CONTROL(member) #member, [](TMainForm & f) -> TWinControl* { return f.member; }
 
 } // namespace
@@ -119,25 +136,13 @@ TEST(WizardLayout, MaximisingLeavesEveryControlInPlace) {
 TEST(WizardLayout, EveryControlIsAChildWindowWithItsText) {
     DialogRecorder dialogs;
     auto form = OpenWizard();
-    struct Found {
-        std::vector<std::wstring> texts;
-    } found;
-    EnumChildWindows(
-        form->Handle(),
-        [](HWND hwnd, LPARAM lp) -> BOOL {
-            wchar_t text[512] = {};
-            GetWindowTextW(hwnd, text, 512);
-            reinterpret_cast<Found*>(lp)->texts.push_back(text);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    EXPECT_EQ(found.texts.size(), 19u); // every control of the window
+    std::vector<std::wstring> texts;
+    EnumChildWindows(form->Handle(), CollectText, reinterpret_cast<LPARAM>(&texts));
+    EXPECT_EQ(texts.size(), 19u); // every control of the window
     for (const wchar_t* text :
          {L"Preparing to Install...", L"Pilot-Pack", L"v2.0", L"www.example.com", L"&Next",
           L"&Cancel", L"&Browse...", L"Select All", L"Run Metatrader"})
-        EXPECT_NE(std::find(found.texts.begin(), found.texts.end(), std::wstring(text)),
-                  found.texts.end())
-            << text;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), std::wstring(text)), texts.end()) << text;
 }
 
 TEST(WizardKeyboard, TabMovesThroughTheFocusableControlsInOrder) {
@@ -307,18 +312,8 @@ TEST_F(DestinationListTest, RealFolderPickerOpensAndIsCancelledWithTheKeyboard) 
         for (int i = 0; i < 400; ++i) {
             Sleep(25);
             HWND picker = nullptr;
-            EnumThreadWindows(
-                GetWindowThreadProcessId(form->Handle(), nullptr),
-                [](HWND hwnd, LPARAM lp) -> BOOL {
-                    wchar_t cls[32] = {};
-                    GetClassNameW(hwnd, cls, 32);
-                    if (std::wstring(cls) == L"#32770" && IsWindowVisible(hwnd)) {
-                        *reinterpret_cast<HWND*>(lp) = hwnd;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&picker));
+            EnumThreadWindows(GetWindowThreadProcessId(form->Handle(), nullptr), FindVisibleDialog,
+                              reinterpret_cast<LPARAM>(&picker));
             if (!picker)
                 continue;
             Sleep(200);
