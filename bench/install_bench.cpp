@@ -1,8 +1,9 @@
 // Installs two packages with InstallPackageInto and copies the same bytes with CopyFileW
-// from plain files into the same paths, alternating, and prints the medians and their
-// ratio, for a fresh folder and for a folder whose files are replaced. Also prints the
-// process's memory counters: the payload is a view of the mapped module, so private memory
-// must not grow with the payload's size.
+// from plain files into the same paths, taking turns, and prints the medians and their
+// ratio, for a fresh folder and for a folder whose files are replaced. A third contender,
+// CopyFileW followed by FlushFileBuffers on each copy, shows what the installer's flush
+// before replacing a file costs by itself. Also prints the process's memory counters: the
+// payload is a view of the mapped module, so private memory must not grow with its size.
 //
 // Usage: install_bench [rounds]   (default 5; the packages lie beside the executable)
 #include "base/PathText.h"
@@ -27,24 +28,22 @@ struct TCopyItem {
 
 struct TPackage {
     const char* title;
-    Text module;        // the resource-only DLL
-    Text sourceFolder;  // the payload files it was built from
+    Text module;       // the resource-only DLL
+    Text sourceFolder; // the payload files it was built from
     HMODULE handle = nullptr;
     TextList manifest;
     std::vector<TCopyItem> copies;
     uint64_t bytes = 0;
 };
 
-Text ExeFolder()
-{
+Text ExeFolder() {
     wchar_t path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     Text text = FromW(path, length);
     return text.substr(0, text.find_last_of(u'\\') + 1);
 }
 
-double Now()
-{
+double Now() {
     static LARGE_INTEGER frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
@@ -55,15 +54,13 @@ double Now()
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-double Median(std::vector<double> values)
-{
+double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void RemoveTree(const Text& folder)
-{
+void RemoveTree(const Text& folder) {
     WIN32_FIND_DATAW data{};
     HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
     if (find != INVALID_HANDLE_VALUE) {
@@ -83,8 +80,7 @@ void RemoveTree(const Text& folder)
 
 // The same files as the installer writes, copied from the payload files; folders are
 // made as they are met, as the installer does.
-void CopyPackage(const TPackage& package, const Text& root)
-{
+void CopyPackage(const TPackage& package, const Text& root, bool flush) {
     CreateDirectoryW(W(root), nullptr);
     std::set<Text> made;
     for (const TCopyItem& item : package.copies) {
@@ -100,11 +96,16 @@ void CopyPackage(const TPackage& package, const Text& root)
                          ToUtf8(item.source).c_str());
             std::exit(1);
         }
+        if (flush) {
+            HANDLE file = CreateFileW(W(root + item.relative), GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+            FlushFileBuffers(file);
+            CloseHandle(file);
+        }
     }
 }
 
-void InstallPackage(const TPackage& package, const Text& root)
-{
+void InstallPackage(const TPackage& package, const Text& root) {
     int32_t failed = 0;
     Text current;
     const TextList none;
@@ -122,8 +123,7 @@ void InstallPackage(const TPackage& package, const Text& root)
     }
 }
 
-void Load(TPackage& package)
-{
+void Load(TPackage& package) {
     package.handle = LoadLibraryExW(W(package.module), nullptr,
                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!package.handle) {
@@ -143,33 +143,23 @@ void Load(TPackage& package)
     }
 }
 
-struct TMemory {
-    double privateMiB, peakPrivateMiB, workingSetMiB, peakWorkingSetMiB;
-};
-
-TMemory Memory()
-{
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+// Committed private memory (what the payload would cost if it were copied) and the
+// working set (which also counts the pages of the mapped module that were read: shared,
+// clean and given back to the system under pressure).
+void PrintMemory(const char* when) {
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(),
-                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
     const double mib = 1024.0 * 1024.0;
-    return {counters.PrivateUsage / mib, counters.PeakPagefileUsage / mib,
-            counters.WorkingSetSize / mib, counters.PeakWorkingSetSize / mib};
-}
-
-void PrintMemory(const char* when)
-{
-    const TMemory m = Memory();
-    std::printf("  memory %-28s private %7.1f MiB (peak %7.1f)   working set %7.1f MiB (peak "
+    std::printf("  memory %-16s committed %7.1f MiB (peak %7.1f)   working set %7.1f MiB (peak "
                 "%7.1f)\n",
-                when, m.privateMiB, m.peakPrivateMiB, m.workingSetMiB, m.peakWorkingSetMiB);
+                when, counters.PagefileUsage / mib, counters.PeakPagefileUsage / mib,
+                counters.WorkingSetSize / mib, counters.PeakWorkingSetSize / mib);
 }
 
 // Flushes every file below the folder, so that the next timed run does not pay for the
 // write-back of the one before it (only worth it for large packages).
-void Settle(const Text& folder)
-{
+void Settle(const Text& folder) {
     WIN32_FIND_DATAW data{};
     HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
     if (find == INVALID_HANDLE_VALUE)
@@ -192,62 +182,52 @@ void Settle(const Text& folder)
     FindClose(find);
 }
 
-void Measure(const TPackage& package, const Text& temp, int rounds, bool fresh)
-{
+void Measure(const TPackage& package, const Text& temp, int rounds, bool fresh) {
     const bool settle = package.bytes >= (64u << 20);
-    const Text installRoot = temp + u"install\\";
-    const Text copyRoot = temp + u"copy\\";
-    RemoveTree(installRoot);
-    RemoveTree(copyRoot);
+    const Text roots[3] = {temp + u"install\\", temp + u"copy\\", temp + u"copy-flush\\"};
+    const auto run = [&](int method) {
+        if (method == 0)
+            InstallPackage(package, roots[0]);
+        else
+            CopyPackage(package, roots[method], method == 2);
+    };
+    for (const Text& root : roots)
+        RemoveTree(root);
     // One unmeasured round: caches warm, and in replace mode the files exist.
-    InstallPackage(package, installRoot);
-    CopyPackage(package, copyRoot);
-    if (settle) {
-        Settle(installRoot);
-        Settle(copyRoot);
+    for (int method = 0; method < 3; ++method) {
+        run(method);
+        if (settle)
+            Settle(roots[method]);
     }
 
-    std::vector<double> install, copy;
+    std::vector<double> times[3];
     for (int round = 0; round < rounds; ++round) {
-        if (fresh) {
-            RemoveTree(installRoot);
-            RemoveTree(copyRoot);
-        }
-        const auto timeInstall = [&] {
+        if (fresh)
+            for (const Text& root : roots)
+                RemoveTree(root);
+        // Each method goes first in turn.
+        for (int turn = 0; turn < 3; ++turn) {
+            const int method = (round + turn) % 3;
             const double start = Now();
-            InstallPackage(package, installRoot);
-            install.push_back(Now() - start);
+            run(method);
+            times[method].push_back(Now() - start);
             if (settle)
-                Settle(installRoot);
-        };
-        const auto timeCopy = [&] {
-            const double start = Now();
-            CopyPackage(package, copyRoot);
-            copy.push_back(Now() - start);
-            if (settle)
-                Settle(copyRoot);
-        };
-        if (round % 2 == 0) {
-            timeInstall();
-            timeCopy();
-        } else {
-            timeCopy();
-            timeInstall();
+                Settle(roots[method]);
         }
     }
-    const double mi = Median(install), mc = Median(copy);
+    const double install = Median(times[0]), copy = Median(times[1]), flushed = Median(times[2]);
     const double mib = static_cast<double>(package.bytes) / (1024.0 * 1024.0);
     std::printf("  %-8s InstallPackageInto %8.1f ms (%7.1f MiB/s)   CopyFileW %8.1f ms (%7.1f "
-                "MiB/s)   ratio %.2f\n",
-                fresh ? "fresh" : "replace", mi * 1000, mib / mi, mc * 1000, mib / mc, mi / mc);
-    RemoveTree(installRoot);
-    RemoveTree(copyRoot);
+                "MiB/s)   ratio %.2f   CopyFileW+flush %8.1f ms   ratio %.2f\n",
+                fresh ? "fresh" : "replace", install * 1000, mib / install, copy * 1000, mib / copy,
+                install / copy, flushed * 1000, install / flushed);
+    for (const Text& root : roots)
+        RemoveTree(root);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
     const Text folder = ExeFolder();
     std::vector<TPackage> packages(2);

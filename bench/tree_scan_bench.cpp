@@ -29,7 +29,7 @@ namespace {
 
 constexpr wchar_t kMarkerName[] = L"tree-complete.marker";
 // Changing the shape of the tree changes this text, so an old tree is not reused.
-constexpr char kMarkerText[] = "orv tree v1\n";
+constexpr char kMarkerText[] = "orv tree v2\n";
 
 // ---------------------------------------------------------------- timing and memory
 
@@ -107,7 +107,7 @@ const wchar_t* const kExtensions[] = {L".dll", L".exe", L".txt", L".dat", L".png
 
 // Expected number of subdirectories of a directory at each depth (the root's vendors at
 // depth 1); the product gives about 20,000 directories.
-const double kBranching[] = {180, 3.0, 3.0, 2.0, 1.5, 1.0, 0.6, 0.3};
+const double kBranching[] = {180, 3.0, 3.0, 2.3, 1.7, 1.1, 0.6, 0.3};
 constexpr unsigned kMaxDepth = 8;
 constexpr unsigned kMeanFiles = 8; // files per directory: 0 .. 2 * mean - 1
 
@@ -446,21 +446,25 @@ std::vector<std::wstring> SampleDirectories(const std::wstring& root, size_t cou
     return sample;
 }
 
-// The time a posted message waits for the walk's pump: a thread timer of 10 ms and the
-// longest gap between two of its callbacks while the scanner walks.
-double TimerLatency(TTreeScanner& scanner, const std::wstring& root) {
-    static double last = 0;
-    static double longest = 0;
-    last = Now();
-    longest = 0;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
-        const double now = Now();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+// A thread timer of 10 ms runs while the scanner walks; its callbacks come through the
+// walk's message pump, so the longest gap between two of them shows how long a message
+// waits for the pump (the 10 ms period included).
+double g_lastTick = 0;
+double g_longestGap = 0;
+
+void CALLBACK TimerTick(HWND, UINT, UINT_PTR, DWORD) {
+    const double now = Now();
+    g_longestGap = std::max(g_longestGap, now - g_lastTick);
+    g_lastTick = now;
+}
+
+double TimerGap(TTreeScanner& scanner, const std::wstring& root) {
+    g_lastTick = Now();
+    g_longestGap = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, TimerTick);
     ScannerWalk(scanner, root);
     KillTimer(nullptr, timer);
-    return longest;
+    return g_longestGap;
 }
 
 } // namespace
@@ -541,8 +545,8 @@ int wmain(int argc, wchar_t** argv) {
             handleMedian, handleMedian * 1e6 / raw.directories);
     wprintf(L"  scanner / raw walker: %.3f\n", scanMedian / rawMedian);
     wprintf(L"  longest time between two pumps: %.2f ms\n", longestGap * 1e3);
-    wprintf(L"  posted timer message, longest wait during a walk: %.2f ms\n",
-            TimerLatency(scanner, root) * 1e3);
+    wprintf(L"  10 ms thread timer during a walk: longest gap between two callbacks %.2f ms\n",
+            TimerGap(scanner, root) * 1e3);
 
     const auto after = Memory();
     wprintf(

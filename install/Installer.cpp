@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <cstdlib>
 
 namespace {
 
@@ -26,8 +25,7 @@ public:
 
     bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE Get() const { return handle_; }
-    void Close()
-    {
+    void Close() {
         if (Valid())
             CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
@@ -38,8 +36,7 @@ private:
 };
 
 // Errors that mean "there is nothing at this path" for the existence tests.
-bool IsNotFoundError(DWORD error)
-{
+bool IsNotFoundError(DWORD error) {
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -53,8 +50,7 @@ bool IsNotFoundError(DWORD error)
     }
 }
 
-Text AbsolutePath(const Text& path)
-{
+Text AbsolutePath(const Text& path) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -68,8 +64,7 @@ Text AbsolutePath(const Text& path)
 }
 
 // The system's text for an error, without the trailing white space and full stop.
-Text ErrorText(DWORD error)
-{
+Text ErrorText(DWORD error) {
     Text text = SystemErrorMessage(error);
     while (!text.empty() && (text.back() == u'.' || text.back() == u' ' || text.back() == u'\t' ||
                              text.back() == u'\r' || text.back() == u'\n'))
@@ -77,23 +72,20 @@ Text ErrorText(DWORD error)
     return text;
 }
 
-[[noreturn]] void RaiseCannotCreate(const Text& path, DWORD error)
-{
+[[noreturn]] void RaiseCannotCreate(const Text& path, DWORD error) {
     throw Exception(
         FormatText(u"Cannot create file \"%s\". %s", {AbsolutePath(path), ErrorText(error)}));
 }
 
-[[noreturn]] void RaiseWriteError(const Text& path, DWORD error)
-{
+[[noreturn]] void RaiseWriteError(const Text& path, DWORD error) {
     if (error == ERROR_SUCCESS)
         throw Exception(FormatText(u"Stream write error in file \"%s\"", {AbsolutePath(path)}));
-    throw Exception(
-        FormatText(u"Stream write error in file \"%s\". %s", {AbsolutePath(path), ErrorText(error)}));
+    throw Exception(FormatText(u"Stream write error in file \"%s\". %s",
+                               {AbsolutePath(path), ErrorText(error)}));
 }
 
 // WriteFile, limited by the test seam when it is on.
-bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD& written)
-{
+bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD& written) {
     written = 0;
     if (gWriteCapacity) {
         if (*gWriteCapacity == 0) {
@@ -109,8 +101,7 @@ bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD& written)
 }
 
 // Writes all bytes, in chunks; a write that stores nothing while bytes remain fails.
-void WriteAll(HANDLE file, const Text& path, std::span<const uint8_t> bytes)
-{
+void WriteAll(HANDLE file, const Text& path, std::span<const uint8_t> bytes) {
     size_t offset = 0;
     while (offset < bytes.size()) {
         const auto size = static_cast<DWORD>(std::min(bytes.size() - offset, kWriteChunk));
@@ -123,15 +114,22 @@ void WriteAll(HANDLE file, const Text& path, std::span<const uint8_t> bytes)
     }
 }
 
-// A file this run created, removed again unless it was completed.
+// A file this run created, removed again unless it was completed. A temporary file that
+// cannot be removed (a folder that allows no deletions) is at least hidden again.
 class TNewFile {
 public:
-    TNewFile(Text path, HANDLE handle) : path_(std::move(path)), file_(handle) {}
-    ~TNewFile()
-    {
+    TNewFile(Text path, HANDLE handle, bool temporary)
+        : path_(std::move(path)), file_(handle), temporary_(temporary) {}
+    ~TNewFile() {
         file_.Close();
-        if (!kept_)
-            DeleteFileW(W(path_));
+        if (kept_)
+            return;
+        // Looked for again after the deletion: some file systems refuse it only when the
+        // last handle closes, after DeleteFileW has reported success (Wine).
+        if (!DeleteFileW(W(path_)) || GetFileAttributesW(W(path_)) != INVALID_FILE_ATTRIBUTES) {
+            if (temporary_)
+                SetFileAttributesW(W(path_), FILE_ATTRIBUTE_HIDDEN);
+        }
     }
     TNewFile(const TNewFile&) = delete;
     TNewFile& operator=(const TNewFile&) = delete;
@@ -143,12 +141,12 @@ public:
 private:
     Text path_;
     TFileHandle file_;
+    bool temporary_;
     bool kept_ = false;
 };
 
 // A name for the temporary file that no earlier run or other process is likely to use.
-Text TemporaryName()
-{
+Text TemporaryName() {
     static uint64_t counter = 0;
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
@@ -164,14 +162,14 @@ Text TemporaryName()
 }
 
 // No file at the path yet: nothing of the user's can be lost, so the file is written where
-// it belongs. If the write fails, the part written is removed again.
-void WriteNewFile(const Text& path, std::span<const uint8_t> bytes)
-{
+// it belongs, and not flushed either (a power cut can cost only this new file, which the
+// next run writes again). If the write fails, the part written is removed again.
+void WriteNewFile(const Text& path, std::span<const uint8_t> bytes) {
     HANDLE handle = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         RaiseCannotCreate(path, GetLastError());
-    TNewFile file(path, handle);
+    TNewFile file(path, handle, false);
     WriteAll(handle, path, bytes);
     file.Keep();
 }
@@ -181,8 +179,7 @@ void WriteNewFile(const Text& path, std::span<const uint8_t> bytes)
 // cut can leave the user with a half-written file in place of the old one) and then
 // renamed over the old file. On any failure the temporary file is removed and the old
 // file is untouched.
-void ReplaceFile(const Text& path, std::span<const uint8_t> bytes)
-{
+void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes) {
     const size_t cut = path.find_last_of(u"\\:");
     const Text folder = cut == Text::npos ? Text() : path.substr(0, cut + 1);
     std::optional<TNewFile> temporary;
@@ -193,7 +190,7 @@ void ReplaceFile(const Text& path, std::span<const uint8_t> bytes)
         HANDLE handle = CreateFileW(W(candidate), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            temporary.emplace(std::move(candidate), handle);
+            temporary.emplace(std::move(candidate), handle, true);
             break;
         }
         const DWORD error = GetLastError();
@@ -202,7 +199,7 @@ void ReplaceFile(const Text& path, std::span<const uint8_t> bytes)
     }
     HANDLE file = temporary->File().Get();
     WriteAll(file, path, bytes);
-    if (!getenv("NOFLUSH") && !FlushFileBuffers(file))
+    if (!FlushFileBuffers(file))
         RaiseWriteError(path, GetLastError());
 
     // The installed file carries the attributes a newly created file gets (no longer
@@ -213,17 +210,24 @@ void ReplaceFile(const Text& path, std::span<const uint8_t> bytes)
         RaiseCannotCreate(path, GetLastError());
     temporary->File().Close();
 
-    if (!MoveFileExW(W(temporary->Path()), W(path),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        RaiseCannotCreate(path, GetLastError());
+    // A virus scanner may still look at the file just closed, or at the old one, for a
+    // moment; the rename is tried again a few times before that counts as a failure.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(W(temporary->Path()), W(path),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            break;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 4)
+            RaiseCannotCreate(path, error);
+        Sleep(50);
+    }
     temporary->Keep();
 }
 
 // Writes the bytes to the path as create-always would, failing where it would fail, but
 // never leaving a partly written file behind: not in place of the user's file, and not as
 // a new file.
-void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes)
-{
+void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes) {
     // Create-always opens the file for writing, shared with nobody: that fails on a file
     // another program holds open, a read-only file, a folder, a name the file system
     // refuses. Asked first, before anything is written, for the same error.
@@ -245,14 +249,13 @@ void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes)
          (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
         RaiseCannotCreate(path, ERROR_ACCESS_DENIED);
     existing.Close();
-    ReplaceFile(path, bytes);
+    ReplaceExistingFile(path, bytes);
 }
 
 // Creates the folder and every missing parent, outermost first; a level that cannot be
 // created stops the levels below it. A drive root, and any text shorter than three
 // characters once one trailing delimiter is removed, counts as present.
-void CreateFolders(const Text& folder)
-{
+void CreateFolders(const Text& folder) {
     std::vector<Text> missing; // innermost first
     Text level = folder;
     for (;;) {
@@ -273,17 +276,18 @@ void CreateFolders(const Text& folder)
 
 } // namespace
 
-void LimitInstallWritesForTesting(std::optional<uint64_t> bytes) { gWriteCapacity = bytes; }
+void LimitInstallWritesForTesting(std::optional<uint64_t> bytes) {
+    gWriteCapacity = bytes;
+}
 
-bool FolderExists(const Text& path)
-{
+bool FolderExists(const Text& path) {
     const DWORD attributes = GetFileAttributesW(W(path));
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return !IsNotFoundError(GetLastError());
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        TFileHandle target(CreateFileW(W(path), 0,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        TFileHandle target(
+            CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!target.Valid())
             return false;
         BY_HANDLE_FILE_INFORMATION info{};
@@ -293,25 +297,22 @@ bool FolderExists(const Text& path)
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool FileExists(const Text& path)
-{
+bool FileExists(const Text& path) {
     const DWORD attributes = GetFileAttributesW(W(path));
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return !IsNotFoundError(GetLastError());
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run)
-{
+void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run) {
     const int count = run.ManifestList.Count();
     for (int i = 0; i < count; ++i) {
         const Text& line = run.ManifestList[i];
         if (line.empty())
             continue;
         const TManifestEntry entry = ParseManifestLine(line);
-        const Text destination =
-            IncludeTrailingDelimiter(IncludeTrailingDelimiter(target) +
-                                     SubfolderForType(entry.type, layout));
+        const Text destination = IncludeTrailingDelimiter(IncludeTrailingDelimiter(target) +
+                                                          SubfolderForType(entry.type, layout));
         if (run.Log)
             run.Log(u"Extracting ... " + destination + entry.fileName);
 
@@ -331,8 +332,7 @@ void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstall
     }
 }
 
-void InstallCheckedFolders(const std::vector<Text>& checkedFolders, const TInstallRun& run)
-{
+void InstallCheckedFolders(const std::vector<Text>& checkedFolders, const TInstallRun& run) {
     for (const Text& folder : checkedFolders) {
         run.CurrentInstallFolder = IncludeTrailingDelimiter(folder);
         const int k = run.OriginFolderList.IndexOf(run.CurrentInstallFolder);

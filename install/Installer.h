@@ -50,8 +50,13 @@ struct TInstallRun {
 
 // Writes every manifest entry into the target folder (with or without a trailing
 // delimiter), each into the subfolder its type has in this layout, creating folders as
-// needed. Each file is written to a hidden temporary file beside it and then put in place
-// in one step, so a failure never leaves a partly written file where the user's file was.
+// needed. A file that exists already is replaced in one step by a complete copy, written
+// and flushed beside it under a hidden temporary name; a new file is written in place and
+// removed again if its writing fails. So a failure leaves the user's old file as it was
+// and no partly written file anywhere. The messages are those of a plain create-always
+// write: "Cannot create file "<path>". <reason>" where that would fail (read-only, hidden
+// or system file, file held open by another program, folder in the way, refused name),
+// and "Stream write error in file "<path>". <reason>" for a write that stores nothing.
 void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run);
 
 // For each checked folder, in list order: its paired data folder first (always in

@@ -2,8 +2,7 @@
 
 #include <array>
 
-TManifestEntry ParseManifestLine(TextView line)
-{
+TManifestEntry ParseManifestLine(TextView line) {
     TManifestEntry entry;
 
     // Type: before the first ":". The resource name is searched in what follows that ":"
@@ -24,8 +23,7 @@ TManifestEntry ParseManifestLine(TextView line)
     return entry;
 }
 
-std::optional<Text> JoinManifestLine(const TManifestEntry& entry)
-{
+std::optional<Text> JoinManifestLine(const TManifestEntry& entry) {
     const auto gives = [&entry](const Text& line) {
         return !line.empty() && ParseManifestLine(line) == entry;
     };
@@ -82,8 +80,7 @@ constexpr std::array<TSubfolderRow, 11> kSubfolders{{
 
 } // namespace
 
-Text SubfolderForType(TextView type, TFolderLayout layout)
-{
+Text SubfolderForType(TextView type, TFolderLayout layout) {
     const bool isNew = layout == TFolderLayout::NewLayout;
     for (const TSubfolderRow& row : kSubfolders)
         if (row.type == type)

@@ -4,15 +4,13 @@
 
 namespace {
 
-[[noreturn]] void RaiseNotFound(const Text& name)
-{
+[[noreturn]] void RaiseNotFound(const Text& name) {
     throw Exception(FormatText(u"Resource %s not found", {name}));
 }
 
 } // namespace
 
-TPayloadView OpenPayloadResource(const Text& name, HMODULE module)
-{
+TPayloadView OpenPayloadResource(const Text& name, HMODULE module) {
     // FindResourceW would take "#5" for the numbered resource 5, and an empty text is no
     // name at all.
     if (name.empty() || name.front() == u'#')
@@ -29,8 +27,7 @@ TPayloadView OpenPayloadResource(const Text& name, HMODULE module)
     return {static_cast<const uint8_t*>(data), data ? size_t{size} : 0};
 }
 
-TextList LoadManifest(HMODULE module)
-{
+TextList LoadManifest(HMODULE module) {
     const TPayloadView view = OpenPayloadResource(u"list", module);
     TextList lines;
     for (Text& line : DecodeLines(view.Bytes()))

@@ -17,8 +17,7 @@ namespace {
 class TComScope {
 public:
     TComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ~TComScope()
-    {
+    ~TComScope() {
         if (initialised_)
             CoUninitialize();
     }
@@ -38,16 +37,14 @@ public:
 
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
-    T** Put()
-    {
+    T** Put() {
         Reset();
         return &p_;
     }
     void** PutVoid() { return reinterpret_cast<void**>(Put()); }
 
 private:
-    void Reset()
-    {
+    void Reset() {
         if (p_)
             p_->Release();
         p_ = nullptr;
@@ -58,13 +55,11 @@ private:
 class TVariant {
 public:
     TVariant() { VariantInit(&v_); }
-    explicit TVariant(long value) : TVariant()
-    {
+    explicit TVariant(long value) : TVariant() {
         v_.vt = VT_I4;
         v_.lVal = value;
     }
-    explicit TVariant(const wchar_t* text) : TVariant()
-    {
+    explicit TVariant(const wchar_t* text) : TVariant() {
         v_.vt = VT_BSTR;
         v_.bstrVal = SysAllocString(text);
     }
@@ -81,8 +76,7 @@ private:
 
 // The automation object of the desktop's folder view, which belongs to the shell process
 // of the signed-in user: desktop window -> its browser -> active view -> background object.
-bool FindDesktopShellDispatch(TComRef<IShellDispatch2>& shell)
-{
+bool FindDesktopShellDispatch(TComRef<IShellDispatch2>& shell) {
     TComRef<IShellWindows> windows;
     if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows,
                                 windows.PutVoid())))
@@ -115,8 +109,7 @@ bool FindDesktopShellDispatch(TComRef<IShellDispatch2>& shell)
 
 } // namespace
 
-bool StartThroughDesktopShell(const Text& path)
-{
+bool StartThroughDesktopShell(const Text& path) {
     TComScope com;
     TComRef<IShellDispatch2> shell;
     if (!FindDesktopShellDispatch(shell))
@@ -132,10 +125,12 @@ bool StartThroughDesktopShell(const Text& path)
     return true;
 }
 
-void StartTerminal(const Text& path, HWND owner)
-{
-    if (StartThroughDesktopShell(path))
-        return;
+void StartDirectly(const Text& path, HWND owner) {
     TComScope com;
     ShellExecuteW(owner, L"open", W(path), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void StartTerminal(const Text& path, HWND owner) {
+    if (!StartThroughDesktopShell(path))
+        StartDirectly(path, owner);
 }

@@ -9,13 +9,15 @@
 // with the signed-in user's own rights. The wizard runs elevated, and a program it started
 // directly would inherit the administrator token; so the start is handed to the desktop
 // shell, which runs with the user's normal token. Only where no desktop shell answers
-// (none running, or one without that automation, as under Wine) is the program started
+// (none running, or one without that automation) is the program started
 // with ShellExecuteW from here, owned by `owner`.
 //
 // The caller checks that the file exists. The outcome is neither checked nor reported.
 void StartTerminal(const Text& path, HWND owner);
 
-// The desktop-shell half of StartTerminal: true when the desktop shell took the start
-// (its own outcome is not known here), false when no desktop shell could be reached, in
-// which case nothing was started.
+// The two ways StartTerminal takes, for tests and diagnostics.
+// Through the desktop shell: true when it took the start (its own outcome is not known
+// here), false when no desktop shell could be reached, in which case nothing was started.
 bool StartThroughDesktopShell(const Text& path);
+// From this process, with its rights: ShellExecuteW, verb "open", normal show state.
+void StartDirectly(const Text& path, HWND owner);

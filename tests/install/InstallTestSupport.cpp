@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <stdexcept>
 
-Text ExeFolder()
-{
+Text ExeFolder() {
     wchar_t path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     Text text = FromW(path, length);
     return text.substr(0, text.find_last_of(u'\\') + 1);
 }
 
-Text DataFile(const Text& name) { return ExeFolder() + u"data\\" + name; }
+Text DataFile(const Text& name) {
+    return ExeFolder() + u"data\\" + name;
+}
 
-std::optional<std::string> ReadFileBytes(const Text& path)
-{
+std::optional<std::string> ReadFileBytes(const Text& path) {
     HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -29,21 +29,20 @@ std::optional<std::string> ReadFileBytes(const Text& path)
     return bytes;
 }
 
-void WriteFileBytes(const Text& path, std::string_view bytes)
-{
+void WriteFileBytes(const Text& path, std::string_view bytes) {
     HANDLE file = CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot create " + ToUtf8(path));
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const bool ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
     if (!ok || written != bytes.size())
         throw std::runtime_error("cannot write " + ToUtf8(path));
 }
 
-Text TrimmedSystemText(DWORD error)
-{
+Text TrimmedSystemText(DWORD error) {
     Text text = SystemErrorMessage(error);
     while (!text.empty() && (text.back() == u'.' || text.back() == u' ' || text.back() == u'\r' ||
                              text.back() == u'\n' || text.back() == u'\t'))
@@ -53,8 +52,7 @@ Text TrimmedSystemText(DWORD error)
 
 namespace {
 
-void ListInto(const Text& root, const Text& relative, std::vector<Text>& out)
-{
+void ListInto(const Text& root, const Text& relative, std::vector<Text>& out) {
     WIN32_FIND_DATAW data{};
     HANDLE find = FindFirstFileW(W(root + relative + u"*"), &data);
     if (find == INVALID_HANDLE_VALUE)
@@ -73,8 +71,7 @@ void ListInto(const Text& root, const Text& relative, std::vector<Text>& out)
     FindClose(find);
 }
 
-void RemoveTree(const Text& folder)
-{
+void RemoveTree(const Text& folder) {
     WIN32_FIND_DATAW data{};
     HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
     if (find != INVALID_HANDLE_VALUE) {
@@ -96,16 +93,14 @@ void RemoveTree(const Text& folder)
 
 } // namespace
 
-std::vector<Text> ListTree(const Text& root)
-{
+std::vector<Text> ListTree(const Text& root) {
     std::vector<Text> out;
     ListInto(root, Text(), out);
     std::sort(out.begin(), out.end());
     return out;
 }
 
-TTempFolder::TTempFolder()
-{
+TTempFolder::TTempFolder() {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     static unsigned counter = 0;
@@ -120,10 +115,11 @@ TTempFolder::TTempFolder()
     }
 }
 
-TTempFolder::~TTempFolder() { RemoveTree(path_); }
+TTempFolder::~TTempFolder() {
+    RemoveTree(path_);
+}
 
-Text TTempFolder::MakeFolder(const Text& relative) const
-{
+Text TTempFolder::MakeFolder(const Text& relative) const {
     Text path = path_;
     size_t start = 0;
     while (start < relative.size()) {

@@ -14,38 +14,41 @@ const std::vector<Text> kSampleManifest{u"ea:ea1 Pilot-Pack.ex4", u"ea:ea2 Pilot
                                         u"file:file1 Pilot-Pack.txt"};
 const std::string kOldContent = "the user's previous file";
 
-std::vector<Text> Extracting(const Text& folder, std::initializer_list<Text> files)
-{
+std::vector<Text> Extracting(const Text& folder, std::initializer_list<Text> files) {
     std::vector<Text> lines;
     for (const Text& file : files)
         lines.push_back(u"Extracting ... " + folder + file);
     return lines;
 }
 
-std::vector<Text> Concat(std::vector<Text> a, const std::vector<Text>& b)
-{
+std::vector<Text> Concat(std::vector<Text> a, const std::vector<Text>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // Prefixes every relative path with a folder (also relative to the root).
-std::vector<Text> Under(const Text& folder, std::initializer_list<Text> paths)
-{
+std::vector<Text> Under(const Text& folder, std::initializer_list<Text> paths) {
     std::vector<Text> out{folder};
     for (const Text& path : paths)
         out.push_back(folder + path);
     return out;
 }
 
-std::vector<Text> Sorted(std::vector<Text> paths)
-{
+std::vector<Text> Sorted(std::vector<Text> paths) {
     std::sort(paths.begin(), paths.end());
     return paths;
 }
 
+// A whole expected tree from its parts, sorted as ListTree gives it.
+std::vector<Text> Tree(std::initializer_list<std::vector<Text>> parts) {
+    std::vector<Text> all;
+    for (const std::vector<Text>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return Sorted(std::move(all));
+}
+
 // The folder with an unused drive letter, or empty.
-Text FolderOnMissingDrive()
-{
+Text FolderOnMissingDrive() {
     const DWORD drives = GetLogicalDrives();
     for (int letter = 'Q'; letter <= 'Y'; ++letter)
         if (!(drives & (1u << (letter - 'A'))))
@@ -55,22 +58,19 @@ Text FolderOnMissingDrive()
 
 class InstallerTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ea1_ = *ReadFileBytes(DataFile(u"ea1.bin"));
         ASSERT_EQ(ea1_.size(), 1200u);
     }
     void TearDown() override { LimitInstallWritesForTesting(std::nullopt); }
 
-    void SetManifest(const std::vector<Text>& lines)
-    {
+    void SetManifest(const std::vector<Text>& lines) {
         manifest_.Clear();
         for (const Text& line : lines)
             manifest_.Add(line);
     }
 
-    TInstallRun Run()
-    {
+    TInstallRun Run() {
         return TInstallRun{.ManifestList = manifest_,
                            .OriginFolderList = origins_,
                            .DataFolderList = dataFolders_,
@@ -80,8 +80,7 @@ protected:
     }
 
     // The message of the Exception the call raises.
-    template <typename F> std::string MessageOf(F&& call)
-    {
+    template <typename F> std::string MessageOf(F&& call) {
         try {
             call();
         } catch (const Exception& error) {
@@ -103,8 +102,7 @@ protected:
     const std::string file1_ = "Just a text file for test";
 };
 
-TEST_F(InstallerTest, PairedFolderGetsItsDataFolderFirstThenItself)
-{
+TEST_F(InstallerTest, PairedFolderGetsItsDataFolderFirstThenItself) {
     const Text terminal = temp_.MakeFolder(u"Program Files\\MetaTrader 4");
     temp_.MakeFolder(u"Program Files\\MetaTrader 4\\MQL4");
     const Text data = temp_.MakeFolder(u"Terminal\\ABC123");
@@ -119,10 +117,9 @@ TEST_F(InstallerTest, PairedFolderGetsItsDataFolderFirstThenItself)
 
     InstallCheckedFolders({terminal}, Run());
 
-    const std::initializer_list<Text> files = {u"MQL4\\Experts\\Pilot-Pack.ex4",
-                                               u"MQL4\\Experts\\Pilot-Pack2.ex4",
-                                               u"MQL4\\Libraries\\Pilot-Pack.dll",
-                                               u"MQL4\\Files\\Pilot-Pack.txt"};
+    const std::initializer_list<Text> files = {
+        u"MQL4\\Experts\\Pilot-Pack.ex4", u"MQL4\\Experts\\Pilot-Pack2.ex4",
+        u"MQL4\\Libraries\\Pilot-Pack.dll", u"MQL4\\Files\\Pilot-Pack.txt"};
     EXPECT_EQ(log_, Concat(Extracting(data, files), Extracting(terminal, files)));
     EXPECT_EQ(installFailed_, 0);
     EXPECT_EQ(current_, terminal);
@@ -142,15 +139,12 @@ TEST_F(InstallerTest, PairedFolderGetsItsDataFolderFirstThenItself)
                                               u"MQL4\\Libraries\\",
                                               u"MQL4\\Libraries\\Pilot-Pack.dll"};
     EXPECT_EQ(ListTree(temp_.Path()),
-              Sorted(Concat(Concat(Concat(Under(u"Program Files\\", {}),
-                                          Under(u"Program Files\\MetaTrader 4\\", tree)),
-                                   Concat(Under(u"Terminal\\", {u"OTHER\\", u"OTHER\\origin.txt"}),
-                                          Under(u"Terminal\\ABC123\\", tree))),
-                            {})));
+              Tree({Under(u"Program Files\\", {}), Under(u"Program Files\\MetaTrader 4\\", tree),
+                    Under(u"Terminal\\", {u"OTHER\\", u"OTHER\\origin.txt"}),
+                    Under(u"Terminal\\ABC123\\", tree)}));
 }
 
-TEST_F(InstallerTest, UnpairedFolderWithoutMql4GetsTheOldLayout)
-{
+TEST_F(InstallerTest, UnpairedFolderWithoutMql4GetsTheOldLayout) {
     const Text terminal = temp_.MakeFolder(u"Old Terminal");
     origins_.Add(temp_.Path() + u"Other\\");
     dataFolders_.Add(temp_.MakeFolder(u"Other Data"));
@@ -164,16 +158,14 @@ TEST_F(InstallerTest, UnpairedFolderWithoutMql4GetsTheOldLayout)
     EXPECT_EQ(installFailed_, 0);
     EXPECT_EQ(Content(terminal + u"experts\\libraries\\Pilot-Pack.dll"), ea1_);
     EXPECT_EQ(ListTree(temp_.Path()),
-              Sorted(Concat(Under(u"Old Terminal\\",
-                                  {u"experts\\", u"experts\\Pilot-Pack.ex4",
-                                   u"experts\\Pilot-Pack2.ex4", u"experts\\libraries\\",
-                                   u"experts\\libraries\\Pilot-Pack.dll", u"experts\\files\\",
-                                   u"experts\\files\\Pilot-Pack.txt"}),
-                            {u"Other Data\\"})));
+              Tree({Under(u"Old Terminal\\",
+                          {u"experts\\", u"experts\\Pilot-Pack.ex4", u"experts\\Pilot-Pack2.ex4",
+                           u"experts\\libraries\\", u"experts\\libraries\\Pilot-Pack.dll",
+                           u"experts\\files\\", u"experts\\files\\Pilot-Pack.txt"}),
+                    {u"Other Data\\"}}));
 }
 
-TEST_F(InstallerTest, FolderCheckedTwiceOnceBrowsedWithoutDelimiterIsWrittenTwice)
-{
+TEST_F(InstallerTest, FolderCheckedTwiceOnceBrowsedWithoutDelimiterIsWrittenTwice) {
     const Text terminal = temp_.MakeFolder(u"MT4");
     temp_.MakeFolder(u"MT4\\MQL4");
     const Text data = temp_.MakeFolder(u"Data");
@@ -193,15 +185,13 @@ TEST_F(InstallerTest, FolderCheckedTwiceOnceBrowsedWithoutDelimiterIsWrittenTwic
     EXPECT_EQ(current_, browsed + u"\\");
     EXPECT_EQ(installFailed_, 0);
     EXPECT_EQ(Content(terminal + u"MQL4\\Experts\\Pilot-Pack.ex4"), ea1_);
-    EXPECT_EQ(ListTree(temp_.Path()),
-              Sorted(Concat(Under(u"Data\\", {u"MQL4\\", u"MQL4\\Experts\\",
-                                              u"MQL4\\Experts\\Pilot-Pack.ex4"}),
-                            Under(u"MT4\\", {u"MQL4\\", u"MQL4\\Experts\\",
-                                             u"MQL4\\Experts\\Pilot-Pack.ex4"}))));
+    EXPECT_EQ(
+        ListTree(temp_.Path()),
+        Tree({Under(u"Data\\", {u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\Pilot-Pack.ex4"}),
+              Under(u"MT4\\", {u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\Pilot-Pack.ex4"})}));
 }
 
-TEST_F(InstallerTest, PairBeyondTheDataFolderListIsIgnored)
-{
+TEST_F(InstallerTest, PairBeyondTheDataFolderListIsIgnored) {
     const Text terminal = temp_.MakeFolder(u"MT4");
     origins_.Add(temp_.Path() + u"First\\");
     origins_.Add(terminal);
@@ -214,8 +204,7 @@ TEST_F(InstallerTest, PairBeyondTheDataFolderListIsIgnored)
     EXPECT_EQ(ListTree(temp_.Path()), Sorted({u"FirstData\\", u"MT4\\", u"MT4\\readme.txt"}));
 }
 
-TEST_F(InstallerTest, EntriesGoWhereTheirTypeSaysInBothLayouts)
-{
+TEST_F(InstallerTest, EntriesGoWhereTheirTypeSaysInBothLayouts) {
     // Unknown and upper-case types, no type, a second space, subfolders in the file name,
     // an empty line and an empty payload.
     SetManifest({u"EA:ea1 upper.ex4", u"other:file1 other.txt", u"ea1 notype.ex4",
@@ -230,13 +219,13 @@ TEST_F(InstallerTest, EntriesGoWhereTheirTypeSaysInBothLayouts)
                                        u"MQL4\\Images\\empty.bmp", u"MQL4\\Projects\\p.mqproj"}));
     EXPECT_EQ(Content(fresh + u"MQL4\\Include\\Sub\\Deep\\Common.mqh"), file1_);
     EXPECT_EQ(Content(fresh + u"MQL4\\Images\\empty.bmp"), "");
-    EXPECT_EQ(ListTree(fresh),
-              Sorted({u"MQL4\\", u"MQL4\\upper.ex4", u"other.txt", u"MQL4\\notype.ex4",
-                      u"MQL4\\Experts\\", u"MQL4\\Experts\\ two spaces.ex4", u"MQL4\\Include\\",
-                      u"MQL4\\Include\\Sub\\", u"MQL4\\Include\\Sub\\Deep\\",
-                      u"MQL4\\Include\\Sub\\Deep\\Common.mqh", u"MQL4\\Images\\",
-                      u"MQL4\\Images\\empty.bmp", u"MQL4\\Projects\\",
-                      u"MQL4\\Projects\\p.mqproj"}));
+    EXPECT_EQ(
+        ListTree(fresh),
+        Sorted({u"MQL4\\", u"MQL4\\upper.ex4", u"other.txt", u"MQL4\\notype.ex4",
+                u"MQL4\\Experts\\", u"MQL4\\Experts\\ two spaces.ex4", u"MQL4\\Include\\",
+                u"MQL4\\Include\\Sub\\", u"MQL4\\Include\\Sub\\Deep\\",
+                u"MQL4\\Include\\Sub\\Deep\\Common.mqh", u"MQL4\\Images\\",
+                u"MQL4\\Images\\empty.bmp", u"MQL4\\Projects\\", u"MQL4\\Projects\\p.mqproj"}));
 
     log_.clear();
     const Text old = temp_.MakeFolder(u"Old");
@@ -245,17 +234,16 @@ TEST_F(InstallerTest, EntriesGoWhereTheirTypeSaysInBothLayouts)
                                      u"experts\\ two spaces.ex4",
                                      u"experts\\include\\Sub\\Deep\\Common.mqh",
                                      u"experts\\files\\empty.bmp", u"experts\\files\\p.mqproj"}));
-    EXPECT_EQ(ListTree(old),
-              Sorted({u"upper.ex4", u"other.txt", u"notype.ex4", u"experts\\",
-                      u"experts\\ two spaces.ex4", u"experts\\include\\",
-                      u"experts\\include\\Sub\\", u"experts\\include\\Sub\\Deep\\",
-                      u"experts\\include\\Sub\\Deep\\Common.mqh", u"experts\\files\\",
-                      u"experts\\files\\empty.bmp", u"experts\\files\\p.mqproj"}));
+    EXPECT_EQ(
+        ListTree(old),
+        Sorted({u"upper.ex4", u"other.txt", u"notype.ex4", u"experts\\",
+                u"experts\\ two spaces.ex4", u"experts\\include\\", u"experts\\include\\Sub\\",
+                u"experts\\include\\Sub\\Deep\\", u"experts\\include\\Sub\\Deep\\Common.mqh",
+                u"experts\\files\\", u"experts\\files\\empty.bmp", u"experts\\files\\p.mqproj"}));
     EXPECT_EQ(installFailed_, 0);
 }
 
-TEST_F(InstallerTest, ExistingFilesAreReplaced)
-{
+TEST_F(InstallerTest, ExistingFilesAreReplaced) {
     const Text target = temp_.MakeFolder(u"MT4");
     temp_.MakeFolder(u"MT4\\MQL4\\Experts");
     const std::string longer(5000, 'x');
@@ -270,13 +258,12 @@ TEST_F(InstallerTest, ExistingFilesAreReplaced)
     EXPECT_EQ(GetFileAttributesW(W(target + u"MQL4\\Experts\\Pilot-Pack.ex4")) &
                   (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY),
               0u);
-    EXPECT_EQ(ListTree(target), Sorted({u"MQL4\\", u"MQL4\\Experts\\",
-                                        u"MQL4\\Experts\\Pilot-Pack.ex4",
-                                        u"MQL4\\Experts\\Empty.ex4"}));
+    EXPECT_EQ(ListTree(target),
+              Sorted({u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\Pilot-Pack.ex4",
+                      u"MQL4\\Experts\\Empty.ex4"}));
 }
 
-TEST_F(InstallerTest, EmptyManifestWritesNothing)
-{
+TEST_F(InstallerTest, EmptyManifestWritesNothing) {
     const Text target = temp_.MakeFolder(u"MT4");
     for (const std::vector<Text>& lines : {std::vector<Text>{}, std::vector<Text>{u"", u""}}) {
         SetManifest(lines);
@@ -287,8 +274,7 @@ TEST_F(InstallerTest, EmptyManifestWritesNothing)
     }
 }
 
-TEST_F(InstallerTest, MissingResourceOnLineThreeStopsBeforeMakingItsFolder)
-{
+TEST_F(InstallerTest, MissingResourceOnLineThreeStopsBeforeMakingItsFolder) {
     const Text target = temp_.MakeFolder(u"MT4");
     temp_.MakeFolder(u"MT4\\MQL4");
     SetManifest({u"ea:ea1 a.ex4", u"file:file1 b.txt", u"script:NoSuch c.ex4", u"ea:ea1 d.ex4"});
@@ -303,8 +289,7 @@ TEST_F(InstallerTest, MissingResourceOnLineThreeStopsBeforeMakingItsFolder)
     EXPECT_EQ(installFailed_, 0);
 }
 
-TEST_F(InstallerTest, LinesWithoutResourceNameFailWithEmptyName)
-{
+TEST_F(InstallerTest, LinesWithoutResourceNameFailWithEmptyName) {
     const Text target = temp_.MakeFolder(u"MT4");
     for (const Text line : {u"ea:ea1", u"   "}) {
         log_.clear();
@@ -321,18 +306,19 @@ TEST_F(InstallerTest, LinesWithoutResourceNameFailWithEmptyName)
 // temporary file is left beside it.
 struct BlockedCase {
     const char* name;
-    DWORD attributes;      // set on the old file, 0: none
-    bool lockedByReader;   // held open by another handle without sharing
-    bool folderAtPath;     // a folder stands where the file goes
+    DWORD attributes;    // set on the old file, 0: none
+    bool lockedByReader; // held open by another handle without sharing
+    bool folderAtPath;   // a folder stands where the file goes
     DWORD expectedError;
 };
 
-std::ostream& operator<<(std::ostream& os, const BlockedCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const BlockedCase& c) {
+    return os << c.name;
+}
 
 class BlockedTargetTest : public InstallerTest, public testing::WithParamInterface<BlockedCase> {};
 
-TEST_P(BlockedTargetTest, FailsWithCannotCreateAndKeepsTheOldFile)
-{
+TEST_P(BlockedTargetTest, FailsWithCannotCreateAndKeepsTheOldFile) {
     const BlockedCase& c = GetParam();
     const Text target = temp_.MakeFolder(u"MT4");
     temp_.MakeFolder(u"MT4\\MQL4\\Experts");
@@ -371,24 +357,33 @@ TEST_P(BlockedTargetTest, FailsWithCannotCreateAndKeepsTheOldFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, BlockedTargetTest,
-    testing::Values(
-        BlockedCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, false, false, ERROR_ACCESS_DENIED},
-        BlockedCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, false, false, ERROR_ACCESS_DENIED},
-        BlockedCase{"System", FILE_ATTRIBUTE_SYSTEM, false, false, ERROR_ACCESS_DENIED},
-        BlockedCase{"HeldOpenWithoutSharing", 0, true, false, ERROR_SHARING_VIOLATION},
-        BlockedCase{"FolderInTheWay", 0, false, true, ERROR_ACCESS_DENIED}),
+    testing::Values(BlockedCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, false, false,
+                                ERROR_ACCESS_DENIED},
+                    BlockedCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, false, false, ERROR_ACCESS_DENIED},
+                    BlockedCase{"System", FILE_ATTRIBUTE_SYSTEM, false, false, ERROR_ACCESS_DENIED},
+                    BlockedCase{"HeldOpenWithoutSharing", 0, true, false, ERROR_SHARING_VIOLATION},
+                    BlockedCase{"FolderInTheWay", 0, false, true, ERROR_ACCESS_DENIED}),
     [](const testing::TestParamInfo<BlockedCase>& info) { return std::string(info.param.name); });
 
-TEST_F(InstallerTest, DiskFullPartWayKeepsTheOldFileAndLeavesNoTemporaryFile)
-{
+TEST_F(InstallerTest, NameTheFileSystemRefusesCannotBeCreated) {
+    const Text target = temp_.MakeFolder(u"MT4");
+    SetManifest({u"other:ea1 bad<name>.ex4", u"other:ea1 never.ex4"});
+
+    EXPECT_EQ(MessageOf([&] { InstallPackageInto(target, TFolderLayout::OldLayout, Run()); }),
+              "Cannot create file \"" + ToUtf8(target) + "bad<name>.ex4\". " +
+                  ToUtf8(TrimmedSystemText(ERROR_INVALID_NAME)));
+    EXPECT_EQ(log_.size(), 1u);
+    EXPECT_TRUE(ListTree(target).empty());
+}
+
+TEST_F(InstallerTest, DiskFullPartWayKeepsTheOldFileAndLeavesNoTemporaryFile) {
     const std::string big = *ReadFileBytes(DataFile(u"big.bin"));
     const Text target = temp_.MakeFolder(u"MT4");
     temp_.MakeFolder(u"MT4\\MQL4\\Experts");
     const Text file = target + u"MQL4\\Experts\\Big.ex4";
     WriteFileBytes(file, kOldContent);
-    const std::string diskFull =
-        "Stream write error in file \"" + ToUtf8(file) + "\". " +
-        ToUtf8(TrimmedSystemText(ERROR_DISK_FULL));
+    const std::string diskFull = "Stream write error in file \"" + ToUtf8(file) + "\". " +
+                                 ToUtf8(TrimmedSystemText(ERROR_DISK_FULL));
 
     // Part of the file fits; the write after it stores nothing.
     SetManifest({u"ea:big Big.ex4", u"ea:ea1 Later.ex4"});
@@ -403,8 +398,7 @@ TEST_F(InstallerTest, DiskFullPartWayKeepsTheOldFileAndLeavesNoTemporaryFile)
     LimitInstallWritesForTesting(big.size() - 1);
     EXPECT_NE(MessageOf([&] { InstallPackageInto(target, TFolderLayout::NewLayout, Run()); }),
               "(no exception)");
-    EXPECT_EQ(ListTree(target),
-              Sorted({u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\Big.ex4"}));
+    EXPECT_EQ(ListTree(target), Sorted({u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\Big.ex4"}));
 
     // Exactly enough room: the file is complete.
     SetManifest({u"ea:big Big.ex4"});
@@ -414,8 +408,7 @@ TEST_F(InstallerTest, DiskFullPartWayKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ(installFailed_, 0);
 }
 
-TEST_F(InstallerTest, MissingDriveFailsEveryLineButTheRunGoesOn)
-{
+TEST_F(InstallerTest, MissingDriveFailsEveryLineButTheRunGoesOn) {
     const Text missing = FolderOnMissingDrive();
     ASSERT_FALSE(missing.empty());
     const Text good = temp_.MakeFolder(u"MT4");
@@ -432,8 +425,7 @@ TEST_F(InstallerTest, MissingDriveFailsEveryLineButTheRunGoesOn)
     EXPECT_EQ(Content(good + u"experts\\files\\Pilot-Pack.txt"), file1_);
 }
 
-TEST_F(InstallerTest, FolderThatCannotBeMadeFailsOnlyItsLines)
-{
+TEST_F(InstallerTest, FolderThatCannotBeMadeFailsOnlyItsLines) {
     const Text target = temp_.MakeFolder(u"MT4");
     temp_.MakeFolder(u"MT4\\MQL4");
     WriteFileBytes(target + u"MQL4\\Experts", "a file where a folder should be");
@@ -444,14 +436,12 @@ TEST_F(InstallerTest, FolderThatCannotBeMadeFailsOnlyItsLines)
     EXPECT_EQ(installFailed_, 1);
     EXPECT_EQ(log_.size(), 4u);
     EXPECT_EQ(Content(target + u"MQL4\\Experts"), "a file where a folder should be");
-    EXPECT_EQ(ListTree(target),
-              Sorted({u"MQL4\\", u"MQL4\\Experts", u"MQL4\\Libraries\\",
-                      u"MQL4\\Libraries\\Pilot-Pack.dll", u"MQL4\\Files\\",
-                      u"MQL4\\Files\\Pilot-Pack.txt"}));
+    EXPECT_EQ(ListTree(target), Sorted({u"MQL4\\", u"MQL4\\Experts", u"MQL4\\Libraries\\",
+                                        u"MQL4\\Libraries\\Pilot-Pack.dll", u"MQL4\\Files\\",
+                                        u"MQL4\\Files\\Pilot-Pack.txt"}));
 }
 
-TEST(FolderExistsTest, FollowsTheAttributeRules)
-{
+TEST(FolderExistsTest, FollowsTheAttributeRules) {
     TTempFolder temp;
     const Text folder = temp.MakeFolder(u"Folder");
     WriteFileBytes(temp.Path() + u"file.txt", "x");
@@ -477,8 +467,7 @@ TEST(FolderExistsTest, FollowsTheAttributeRules)
 // chattr-tests.sh prepares them and names their root in ORV_CHATTR_ROOT.
 class LinuxAttributeTest : public InstallerTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         InstallerTest::SetUp();
         wchar_t root[MAX_PATH] = {};
         if (!GetEnvironmentVariableW(L"ORV_CHATTR_ROOT", root, MAX_PATH))
@@ -488,18 +477,16 @@ protected:
     static Text IncludeDelimiter(Text path) { return path.back() == u'\\' ? path : path + u'\\'; }
 
     // Installs one file into <root><name>\MQL4\Experts, which holds the user's old file.
-    void ExpectRefused(const Text& name)
-    {
+    void ExpectRefused(const Text& name) {
         const Text target = root_ + name + u"\\";
         const Text file = target + u"MQL4\\Experts\\Pilot-Pack.ex4";
         ASSERT_EQ(Content(file), kOldContent);
         const std::vector<Text> before = ListTree(target);
         SetManifest({u"ea:ea1 Pilot-Pack.ex4"});
 
-        EXPECT_EQ(
-            MessageOf([&] { InstallPackageInto(target, TFolderLayout::NewLayout, Run()); }),
-            "Cannot create file \"" + ToUtf8(file) + "\". " +
-                ToUtf8(TrimmedSystemText(ERROR_ACCESS_DENIED)));
+        EXPECT_EQ(MessageOf([&] { InstallPackageInto(target, TFolderLayout::NewLayout, Run()); }),
+                  "Cannot create file \"" + ToUtf8(file) + "\". " +
+                      ToUtf8(TrimmedSystemText(ERROR_ACCESS_DENIED)));
         EXPECT_EQ(Content(file), kOldContent);
         EXPECT_EQ(ListTree(target), before);
     }
@@ -507,7 +494,30 @@ protected:
     Text root_;
 };
 
-TEST_F(LinuxAttributeTest, ImmutableFileIsRefused) { ExpectRefused(u"immutable-file"); }
+TEST_F(LinuxAttributeTest, ImmutableFileIsRefused) {
+    ExpectRefused(u"immutable-file");
+}
 
 // The old file itself could be rewritten, but no file can be created beside it.
-TEST_F(LinuxAttributeTest, FolderWithoutNewEntriesIsRefused) { ExpectRefused(u"immutable-folder"); }
+TEST_F(LinuxAttributeTest, FolderWithoutNewEntriesIsRefused) {
+    ExpectRefused(u"immutable-folder");
+}
+
+// The new file can be written beside the old one but not renamed over it, and not removed
+// again either: the old file stays, and what is left of the attempt is hidden.
+TEST_F(LinuxAttributeTest, FolderWithoutRenamesKeepsTheOldFile) {
+    const Text target = root_ + u"append-only-folder\\";
+    const Text folder = target + u"MQL4\\Experts\\";
+    const Text file = folder + u"Pilot-Pack.ex4";
+    SetManifest({u"ea:ea1 Pilot-Pack.ex4"});
+
+    EXPECT_EQ(MessageOf([&] { InstallPackageInto(target, TFolderLayout::NewLayout, Run()); }),
+              "Cannot create file \"" + ToUtf8(file) + "\". " +
+                  ToUtf8(TrimmedSystemText(ERROR_ACCESS_DENIED)));
+    EXPECT_EQ(Content(file), kOldContent);
+    for (const Text& name : ListTree(folder)) {
+        if (name == u"Pilot-Pack.ex4")
+            continue;
+        EXPECT_TRUE(GetFileAttributesW(W(folder + name)) & FILE_ATTRIBUTE_HIDDEN) << ToUtf8(name);
+    }
+}

@@ -12,12 +12,13 @@ struct LineCase {
     TManifestEntry expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const LineCase& c) { return os << ToUtf8(c.line); }
+std::ostream& operator<<(std::ostream& os, const LineCase& c) {
+    return os << ToUtf8(c.line);
+}
 
 class ParseManifestLineTest : public testing::TestWithParam<LineCase> {};
 
-TEST_P(ParseManifestLineTest, SplitsIntoThreeFields)
-{
+TEST_P(ParseManifestLineTest, SplitsIntoThreeFields) {
     const LineCase& c = GetParam();
     const TManifestEntry entry = ParseManifestLine(c.line);
     EXPECT_EQ(ToUtf8(entry.type), ToUtf8(c.expected.type));
@@ -45,18 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Two spaces: the file name keeps the second.
         LineCase{u"ea:ea1  x.ex4", {u"ea", u"ea1", u" x.ex4"}},
         // Spaces only: an entry with empty type and resource.
-        LineCase{u"   ", {u"", u"", u"  "}},
-        LineCase{u" ", {u"", u"", u""}},
+        LineCase{u"   ", {u"", u"", u"  "}}, LineCase{u" ", {u"", u"", u""}},
         // Only ":" and space separate; tabs and other white space are ordinary.
         LineCase{u"ea:\tea1\t x.ex4 ", {u"ea", u"\tea1\t", u"x.ex4 "}},
         LineCase{u" ea:ea1 x", {u" ea", u"ea1", u"ea:ea1 x"}},
         // Only the first ":" counts; the resource name may hold later ones.
         LineCase{u"ea:a:b c:d", {u"ea", u"a:b", u"c:d"}},
         LineCase{u":ea1 x.ex4", {u"", u"ea1", u"x.ex4"}},
-        LineCase{u"ea: x.ex4", {u"ea", u"", u"x.ex4"}},
-        LineCase{u"ea:", {u"ea", u"", u"ea:"}},
-        LineCase{u":", {u"", u"", u":"}},
-        LineCase{u"x", {u"", u"", u"x"}},
+        LineCase{u"ea: x.ex4", {u"ea", u"", u"x.ex4"}}, LineCase{u"ea:", {u"ea", u"", u"ea:"}},
+        LineCase{u":", {u"", u"", u":"}}, LineCase{u"x", {u"", u"", u"x"}},
         LineCase{u"ea:ea1 ", {u"ea", u"ea1", u""}}));
 
 struct SubfolderCase {
@@ -65,12 +63,13 @@ struct SubfolderCase {
     Text oldLayout;
 };
 
-std::ostream& operator<<(std::ostream& os, const SubfolderCase& c) { return os << ToUtf8(c.type); }
+std::ostream& operator<<(std::ostream& os, const SubfolderCase& c) {
+    return os << ToUtf8(c.type);
+}
 
 class SubfolderForTypeTest : public testing::TestWithParam<SubfolderCase> {};
 
-TEST_P(SubfolderForTypeTest, MapsTypeInBothLayouts)
-{
+TEST_P(SubfolderForTypeTest, MapsTypeInBothLayouts) {
     const SubfolderCase& c = GetParam();
     EXPECT_EQ(ToUtf8(SubfolderForType(c.type, TFolderLayout::NewLayout)), ToUtf8(c.newLayout));
     EXPECT_EQ(ToUtf8(SubfolderForType(c.type, TFolderLayout::OldLayout)), ToUtf8(c.oldLayout));
@@ -96,15 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                     SubfolderCase{u"eas", u"MQL4", u""}, SubfolderCase{u"scripts", u"MQL4", u""},
                     SubfolderCase{u"ea\0"s, u"MQL4", u""}));
 
-TEST(FolderLayoutTest, IsAFlagTrueForNewLayout)
-{
+TEST(FolderLayoutTest, IsAFlagTrueForNewLayout) {
     EXPECT_TRUE(static_cast<bool>(TFolderLayout::NewLayout));
     EXPECT_FALSE(static_cast<bool>(TFolderLayout::OldLayout));
 }
 
 // Every line over a small alphabet of the characters that matter.
-std::vector<Text> AllLines(size_t maxLength)
-{
+std::vector<Text> AllLines(size_t maxLength) {
     const Text alphabet = u"a: \t";
     std::vector<Text> lines;
     std::vector<Text> level{Text()};
@@ -119,8 +116,7 @@ std::vector<Text> AllLines(size_t maxLength)
     return lines;
 }
 
-TEST(JoinManifestLineTest, EveryParsedLineJoinsToALineOfTheSameEntry)
-{
+TEST(JoinManifestLineTest, EveryParsedLineJoinsToALineOfTheSameEntry) {
     for (const Text& line : AllLines(8)) {
         const TManifestEntry entry = ParseManifestLine(line);
         const std::optional<Text> joined = JoinManifestLine(entry);
@@ -141,8 +137,7 @@ TEST(JoinManifestLineTest, EveryParsedLineJoinsToALineOfTheSameEntry)
     }
 }
 
-TEST(JoinManifestLineTest, OtherSpellingsOfOneEntry)
-{
+TEST(JoinManifestLineTest, OtherSpellingsOfOneEntry) {
     EXPECT_EQ(JoinManifestLine(ParseManifestLine(u":ea1 x.ex4")), Text(u"ea1 x.ex4"));
     EXPECT_EQ(JoinManifestLine(ParseManifestLine(u" x")), Text(u"x"));
     EXPECT_EQ(JoinManifestLine(ParseManifestLine(u": x")), Text(u"x"));
@@ -151,8 +146,7 @@ TEST(JoinManifestLineTest, OtherSpellingsOfOneEntry)
     EXPECT_EQ(JoinManifestLine(ParseManifestLine(u":ea1 a:b")), Text(u":ea1 a:b"));
 }
 
-TEST(JoinManifestLineTest, EntriesNoLineGives)
-{
+TEST(JoinManifestLineTest, EntriesNoLineGives) {
     EXPECT_FALSE(JoinManifestLine({u"ea", u"ea 1", u"x.ex4"}));
     EXPECT_FALSE(JoinManifestLine({u"e:a", u"ea1", u"x.ex4"}));
     // A type with a space ends inside the file name, which must therefore hold the ":".

@@ -8,14 +8,12 @@
 
 namespace {
 
-std::string Bytes(const TPayloadView& view)
-{
+std::string Bytes(const TPayloadView& view) {
     return std::string(reinterpret_cast<const char*>(view.data), view.size);
 }
 
 // Raises the exception of the call and gives its message.
-template <typename F> std::string MessageOf(F&& call)
-{
+template <typename F> std::string MessageOf(F&& call) {
     try {
         call();
     } catch (const Exception& error) {
@@ -29,11 +27,8 @@ class TResourceModule {
 public:
     explicit TResourceModule(const Text& path)
         : module_(LoadLibraryExW(W(path), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE))
-    {
-    }
-    ~TResourceModule()
-    {
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    ~TResourceModule() {
         if (module_)
             FreeLibrary(module_);
     }
@@ -44,24 +39,21 @@ private:
 };
 
 // The bounds of the executable's own image in memory.
-std::pair<const uint8_t*, const uint8_t*> OwnImage()
-{
+std::pair<const uint8_t*, const uint8_t*> OwnImage() {
     const auto base = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
     const auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     return {base, base + nt->OptionalHeader.SizeOfImage};
 }
 
-TEST(LoadManifestTest, ReadsTheSamplePackageOfThisExecutable)
-{
+TEST(LoadManifestTest, ReadsTheSamplePackageOfThisExecutable) {
     const TextList lines = LoadManifest();
     const std::vector<Text> expected{u"ea:ea1 Pilot-Pack.ex4", u"ea:ea2 Pilot-Pack2.ex4",
                                      u"library:dll1 Pilot-Pack.dll", u"file:file1 Pilot-Pack.txt"};
     EXPECT_EQ(lines.Items(), expected);
 }
 
-TEST(LoadManifestTest, ReadsAnotherModuleWithItsByteOrderMark)
-{
+TEST(LoadManifestTest, ReadsAnotherModuleWithItsByteOrderMark) {
     TResourceModule second(ExeFolder() + u"install_second_package.dll");
     ASSERT_TRUE(second.Get());
     const TextList lines = LoadManifest(second.Get());
@@ -71,15 +63,13 @@ TEST(LoadManifestTest, ReadsAnotherModuleWithItsByteOrderMark)
     EXPECT_EQ(lines.Items(), expected);
 }
 
-TEST(LoadManifestTest, ModuleWithoutListFails)
-{
+TEST(LoadManifestTest, ModuleWithoutListFails) {
     TResourceModule marker(ExeFolder() + u"install_marker.exe");
     ASSERT_TRUE(marker.Get());
     EXPECT_EQ(MessageOf([&] { LoadManifest(marker.Get()); }), "Resource list not found");
 }
 
-TEST(OpenPayloadResourceTest, FindsNamesInAnyLetterCaseAsAViewOfTheImage)
-{
+TEST(OpenPayloadResourceTest, FindsNamesInAnyLetterCaseAsAViewOfTheImage) {
     const std::string expected = *ReadFileBytes(DataFile(u"ea1.bin"));
     ASSERT_EQ(expected.size(), 1200u);
     const TPayloadView lower = OpenPayloadResource(u"ea1");
@@ -98,13 +88,11 @@ TEST(OpenPayloadResourceTest, FindsNamesInAnyLetterCaseAsAViewOfTheImage)
     EXPECT_EQ(Bytes(OpenPayloadResource(u"big")), *ReadFileBytes(DataFile(u"big.bin")));
 }
 
-TEST(OpenPayloadResourceTest, EmptyResourceIsAnEmptyView)
-{
+TEST(OpenPayloadResourceTest, EmptyResourceIsAnEmptyView) {
     EXPECT_EQ(OpenPayloadResource(u"empty").size, 0u);
 }
 
-TEST(OpenPayloadResourceTest, LooksInTheGivenModule)
-{
+TEST(OpenPayloadResourceTest, LooksInTheGivenModule) {
     TResourceModule second(ExeFolder() + u"install_second_package.dll");
     ASSERT_TRUE(second.Get());
     EXPECT_EQ(Bytes(OpenPayloadResource(u"ea1", second.Get())), "Just a text file for test");
@@ -114,15 +102,18 @@ TEST(OpenPayloadResourceTest, LooksInTheGivenModule)
               "Resource dll1 not found");
 }
 
-TEST(OpenPayloadResourceTest, MissingNamesFailWithTheNameAsWritten)
-{
+TEST(OpenPayloadResourceTest, MissingNamesFailWithTheNameAsWritten) {
     // The executable holds a resource numbered 5; a name never reaches it.
     ASSERT_TRUE(FindResourceW(nullptr, MAKEINTRESOURCEW(5), RT_RCDATA));
     const std::pair<Text, std::string> cases[] = {
-        {u"nosuch", "Resource nosuch not found"}, {u"NoSuch", "Resource NoSuch not found"},
-        {u"", "Resource  not found"},             {u"#5", "Resource #5 not found"},
-        {u"5", "Resource 5 not found"},           {u"ea1 ", "Resource ea1  not found"},
-        {u"ea", "Resource ea not found"},         {u"list2", "Resource list2 not found"},
+        {u"nosuch", "Resource nosuch not found"},
+        {u"NoSuch", "Resource NoSuch not found"},
+        {u"", "Resource  not found"},
+        {u"#5", "Resource #5 not found"},
+        {u"5", "Resource 5 not found"},
+        {u"ea1 ", "Resource ea1  not found"},
+        {u"ea", "Resource ea not found"},
+        {u"list2", "Resource list2 not found"},
     };
     for (const auto& [name, message] : cases)
         EXPECT_EQ(MessageOf([&] { OpenPayloadResource(name); }), message) << ToUtf8(name);

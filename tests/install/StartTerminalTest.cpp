@@ -1,4 +1,5 @@
-// Starting a program at Finish: a stand-in terminal writes a marker file when it runs.
+// Starting a program at Finish: a stand-in terminal appends its command line to a marker
+// file each time it runs.
 #include "InstallTestSupport.h"
 #include "install/StartTerminal.h"
 
@@ -7,56 +8,71 @@
 namespace {
 
 // Copies the stand-in into a folder whose name holds a space, as "terminal.exe".
-Text PlaceTerminal(const TTempFolder& temp, const Text& folderName)
-{
-    const Text folder = temp.MakeFolder(folderName);
+Text PlaceTerminal(const TTempFolder& temp) {
+    const Text folder = temp.MakeFolder(u"Meta Trader 4");
     const Text path = folder + u"terminal.exe";
     EXPECT_TRUE(CopyFileW(W(ExeFolder() + u"install_marker.exe"), W(path), TRUE));
     return path;
 }
 
-bool WaitForFile(const Text& path, DWORD milliseconds)
-{
+// The command lines the stand-in recorded, after waiting up to `milliseconds` for the
+// first one; then a little longer, so that a second start would be seen too.
+std::vector<Text> StartsRecorded(const Text& terminal, DWORD milliseconds) {
+    const Text marker = terminal + u".started";
     const ULONGLONG end = GetTickCount64() + milliseconds;
-    do {
-        if (GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES)
-            return true;
+    while (GetFileAttributesW(W(marker)) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < end)
         Sleep(50);
-    } while (GetTickCount64() < end);
-    return false;
+    Sleep(1500);
+    const std::string bytes = ReadFileBytes(marker).value_or("");
+    const Text text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    std::vector<Text> lines;
+    for (size_t start = 0, stop; (stop = text.find(u"\r\n", start)) != Text::npos; start = stop + 2)
+        lines.push_back(text.substr(start, stop - start));
+    return lines;
 }
 
-TEST(StartTerminalTest, StartsTheProgramWithoutArguments)
-{
+// The program's own path, quoted or not, and no arguments after it.
+void ExpectPlainStart(const Text& commandLine) {
+    const size_t name = commandLine.find(u"terminal.exe");
+    ASSERT_NE(name, Text::npos) << ToUtf8(commandLine);
+    const Text after = commandLine.substr(name + 12);
+    EXPECT_EQ(after.find_first_not_of(u"\" "), Text::npos) << ToUtf8(commandLine);
+}
+
+TEST(StartTerminalTest, StartsTheProgramOnceWithoutArguments) {
     TTempFolder temp;
-    const Text terminal = PlaceTerminal(temp, u"Meta Trader 4");
+    const Text terminal = PlaceTerminal(temp);
 
     StartTerminal(terminal, nullptr);
 
-    ASSERT_TRUE(WaitForFile(terminal + u".started", 20000));
-    // The stand-in records its command line: the program's own path and nothing after it.
-    Sleep(200);
-    const std::string recorded = ReadFileBytes(terminal + u".started").value_or("");
-    const Text commandLine(reinterpret_cast<const char16_t*>(recorded.data()),
-                           recorded.size() / 2);
-    EXPECT_NE(commandLine.find(u"terminal.exe"), Text::npos) << ToUtf8(commandLine);
-    const size_t end = commandLine.find(u"terminal.exe") + 12;
-    const Text after = commandLine.substr(end);
-    EXPECT_TRUE(after.find_first_not_of(u"\" ") == Text::npos) << ToUtf8(commandLine);
+    const std::vector<Text> starts = StartsRecorded(terminal, 20000);
+    ASSERT_EQ(starts.size(), 1u);
+    ExpectPlainStart(starts[0]);
 }
 
-TEST(StartTerminalTest, DesktopShellEitherStartsTheProgramOrNothing)
-{
+TEST(StartTerminalTest, DesktopShellStartsTheProgramOrNothing) {
     TTempFolder temp;
-    const Text terminal = PlaceTerminal(temp, u"Desktop Shell");
+    const Text terminal = PlaceTerminal(temp);
 
     if (StartThroughDesktopShell(terminal)) {
-        EXPECT_TRUE(WaitForFile(terminal + u".started", 20000));
+        const std::vector<Text> starts = StartsRecorded(terminal, 20000);
+        ASSERT_EQ(starts.size(), 1u);
+        ExpectPlainStart(starts[0]);
     } else {
-        // No desktop shell here (Wine has none with this automation): then nothing ran,
-        // so the fallback cannot start the program a second time.
-        EXPECT_FALSE(WaitForFile(terminal + u".started", 2000));
+        // Then nothing ran, and the direct start that follows cannot make it twice.
+        EXPECT_TRUE(StartsRecorded(terminal, 1000).empty());
     }
+}
+
+TEST(StartTerminalTest, DirectStartRunsTheProgram) {
+    TTempFolder temp;
+    const Text terminal = PlaceTerminal(temp);
+
+    StartDirectly(terminal, nullptr);
+
+    const std::vector<Text> starts = StartsRecorded(terminal, 20000);
+    ASSERT_EQ(starts.size(), 1u);
+    ExpectPlainStart(starts[0]);
 }
 
 } // namespace

@@ -17,17 +17,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes B(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes B(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
-Bytes ReadSource(const std::string& relative)
-{
+Bytes ReadSource(const std::string& relative) {
     std::ifstream in(std::string(ORV_SOURCE_DIR) + "/" + relative, std::ios::binary);
     EXPECT_TRUE(in) << relative;
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-Bytes Utf16Le(std::u16string_view text, bool mark)
-{
+Bytes Utf16Le(std::u16string_view text, bool mark) {
     Bytes out;
     if (mark)
         out = {0xFF, 0xFE};
@@ -45,16 +45,14 @@ struct Expect {
     std::string part;
 };
 
-std::string Describe(const std::vector<TDiagnostic>& found)
-{
+std::string Describe(const std::vector<TDiagnostic>& found) {
     std::string out;
     for (const TDiagnostic& d : found)
         out += ToUtf8(FormatDiagnostic(d)) + "\n";
     return out.empty() ? "(no findings)" : out;
 }
 
-void ExpectFindings(const std::vector<TDiagnostic>& found, const std::vector<Expect>& expected)
-{
+void ExpectFindings(const std::vector<TDiagnostic>& found, const std::vector<Expect>& expected) {
     ASSERT_EQ(found.size(), expected.size()) << Describe(found);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(found[i].severity, expected[i].severity) << Describe(found);
@@ -77,7 +75,9 @@ struct ManifestCase {
     std::vector<Expect> expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const ManifestCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ManifestCase& c) {
+    return os << c.name;
+}
 
 class ManifestCheckTest : public testing::TestWithParam<ManifestCase> {};
 
@@ -86,8 +86,7 @@ class ManifestCheckTest : public testing::TestWithParam<ManifestCase> {};
 const std::vector<Text> kPayload{u"ea1", u"EA2", u"Inc1"};
 const std::string kBase = "ea:ea1 a.ex4\r\nea:ea2 b.ex4\r\ninclude:inc1 c.mqh\r\n";
 
-TEST_P(ManifestCheckTest, FindsWhatTheWizardWouldStumbleOver)
-{
+TEST_P(ManifestCheckTest, FindsWhatTheWizardWouldStumbleOver) {
     const ManifestCase& c = GetParam();
     const Bytes list = B(kBase + c.list);
     const TManifestReport report = CheckManifest(u"LIST", list, u"payload", kPayload);
@@ -124,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"number name", "ea:#5 x.ex4\r\n", {{E, 1, "begins with \"#\""}}},
         ManifestCase{"space before colon",
                      "my ea:ea1 x.ex4\r\n",
-                     {{Wn, 1, "is not in the type table"},
-                      {E, 1, "file name \"ea:ea1 x.ex4\""}}},
+                     {{Wn, 1, "is not in the type table"}, {E, 1, "file name \"ea:ea1 x.ex4\""}}},
         ManifestCase{"type with a space around it",
                      " ea:ea1 x.ex4\r\n",
                      {{Wn, 1, "the type \" ea\" is not \"ea\""}, {E, 1, "a space before"}}},
@@ -133,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         ManifestCase{"type in other letter case",
                      "Ea:ea1 x.ex4\r\n",
                      {{Wn, 1, "the type \"Ea\" is not \"ea\": letter case and spaces count"}}},
-        ManifestCase{"type with a tab", "\tinclude:inc1 x.mqh\r\n",
-                     {{Wn, 1, "is not \"include\""}}},
+        ManifestCase{
+            "type with a tab", "\tinclude:inc1 x.mqh\r\n", {{Wn, 1, "is not \"include\""}}},
         ManifestCase{"unknown type", "expert:ea1 x.ex4\r\n", {{Wn, 1, "not in the type table"}}},
         ManifestCase{"empty type", ":ea1 x.ex4\r\n", {{Wn, 1, "the type \"\" is not in"}}},
         ManifestCase{"no colon", "ea1 x.ex4\r\n", {{Wn, 1, "no \":\" in the line"}}},
@@ -147,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "image:ea1 x.png\r\nproject:ea2 x.png\r\n",
                      {{Wn, 2, "in the old layout"}}}));
 
-TEST(ManifestCheckTest, PayloadFolderFindings)
-{
+TEST(ManifestCheckTest, PayloadFolderFindings) {
     // Unnamed files are warnings; two files of one resource name and a file that would
     // replace the wizard's own resource are errors.
     const Bytes list = B("ea:ea1 a.ex4\r\n");
@@ -165,32 +162,33 @@ TEST(ManifestCheckTest, PayloadFolderFindings)
     EXPECT_EQ(report.diagnostics[2].file, u"/pkg/payload/extra.bin");
 }
 
-TEST(ManifestCheckTest, PlansOneResourcePerNamedFileInUpperCase)
-{
-    const Bytes list = B("ea:EA2 a.ex4\r\nea:ea1 b.ex4\r\nfile:ea2 c.txt\r\nea:gone d.ex4\r\n");
+TEST(ManifestCheckTest, PlansOneResourcePerNamedFileInUpperCase) {
+    const Bytes list =
+        B("ea:EA2 a.ex4\r\nea:ea1 b.ex4\r\nfile:ea2 c.txt\r\nea:gone d.ex4\r\nea:ea2 e.ex4\r\n");
     const TManifestReport report = CheckManifest(u"LIST", list, u"p", kPayload);
     ASSERT_EQ(report.payloads.size(), 2u);
     EXPECT_EQ(report.payloads[0].resourceName, u"EA2");
     EXPECT_EQ(report.payloads[0].fileName, u"EA2");
     EXPECT_EQ(report.payloads[1].resourceName, u"EA1");
     EXPECT_EQ(report.payloads[1].fileName, u"ea1");
+    // Each spelling the wizard will ask for, once.
+    EXPECT_EQ(report.payloads[0].spellings, (std::vector<Text>{u"EA2", u"ea2"}));
+    EXPECT_EQ(report.payloads[1].spellings, (std::vector<Text>{u"ea1"}));
 }
 
-TEST(ManifestCheckTest, EmptyManifestInstallsNothing)
-{
+TEST(ManifestCheckTest, EmptyManifestInstallsNothing) {
     const TManifestReport report = CheckManifest(u"LIST", B("\r\n\r\n"), u"p", {});
     ExpectFindings(report.diagnostics, {{Wn, 0, "names no file"}});
 }
 
-TEST(ManifestCheckTest, TypeTableAgreesWithTheInstaller)
-{
+TEST(ManifestCheckTest, TypeTableAgreesWithTheInstaller) {
     for (TextView type : KnownManifestTypes()) {
         const bool placed = SubfolderForType(type, TFolderLayout::NewLayout) != u"MQL4" ||
                             !SubfolderForType(type, TFolderLayout::OldLayout).empty();
         EXPECT_TRUE(placed) << ToUtf8(type);
         const std::vector<Text> payload{u"ea1"};
-        EXPECT_TRUE(CheckManifest(u"L", B(ToUtf8(type) + ":ea1 x\r\n"), u"p", payload)
-                        .diagnostics.empty())
+        EXPECT_TRUE(
+            CheckManifest(u"L", B(ToUtf8(type) + ":ea1 x\r\n"), u"p", payload).diagnostics.empty())
             << ToUtf8(type);
     }
     EXPECT_EQ(KnownManifestTypes().size(), 11u);
@@ -203,10 +201,13 @@ struct NameCase {
     std::optional<TSeverity> severity;
 };
 
+std::ostream& operator<<(std::ostream& os, const NameCase& c) {
+    return os << ToUtf8(c.name);
+}
+
 class FileNameTest : public testing::TestWithParam<NameCase> {};
 
-TEST_P(FileNameTest, Classifies)
-{
+TEST_P(FileNameTest, Classifies) {
     const auto finding = CheckInstallFileName(GetParam().name);
     ASSERT_EQ(finding.has_value(), GetParam().severity.has_value())
         << ToUtf8(GetParam().name) << ": " << (finding ? ToUtf8(finding->message) : "sound");
@@ -233,21 +234,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Encoding ---------------------------------------------------------------------------
 
-TEST(EncodingTest, Findings)
-{
+TEST(EncodingTest, Findings) {
     struct Case {
         Bytes bytes;
         std::vector<Expect> expected;
     };
     const Case cases[] = {
         {B("ea:ea1 x\r\n"), {}},
-        {B("a\r\nea:ea1 Caf\xc3\xa9.ex4\r\n"), {{Wn, 2, "\"\xc3\xa9\" becomes \"\xc3\x83\xc2\xa9\""}}},
-        {B("\xef\xbb\xbf" "ea:ea1 Caf\xc3\xa9.ex4\r\n"), {}},  // with its mark
-        {B("ea:ea1 Caf\xe9.ex4\r\n"), {}},                      // ANSI, as meant
+        {B("a\r\nea:ea1 Caf\xc3\xa9.ex4\r\n"),
+         {{Wn, 2, "\"\xc3\xa9\" becomes \"\xc3\x83\xc2\xa9\""}}},
+        {B("\xef\xbb\xbf"
+           "ea:ea1 Caf\xc3\xa9.ex4\r\n"),
+         {}},                              // with its mark
+        {B("ea:ea1 Caf\xe9.ex4\r\n"), {}}, // ANSI, as meant
         {B("a\rb\nc\r\nd\xe2\x82\xac"), {{Wn, 4, "UTF-8 without a byte-order mark"}}},
         {Utf16Le(u"[General]\r\nA=1\r\n", false), {{Wn, 1, "UTF-16 without a byte-order mark"}}},
         {Utf16Le(u"[General]\r\nA=1\r\n", true), {}},
-        {Utf16Le(std::u16string_view(u"a\r\nb\0c", 6), true), {{Wn, 2, "a zero character ends the text"}}},
+        {Utf16Le(std::u16string_view(u"a\r\nb\0c", 6), true),
+         {{Wn, 2, "a zero character ends the text"}}},
         {B(std::string("a\nb\nc\0d", 7)), {{Wn, 3, "a zero byte ends the text"}}},
         {B(std::string("a\r\n\0\0\0", 6)), {}}, // zeros at the end only lose nothing
     };
@@ -255,16 +259,15 @@ TEST(EncodingTest, Findings)
         ExpectFindings(CheckTextEncoding(u"F", c.bytes), c.expected);
 }
 
-TEST(EncodingTest, Utf8WithoutMarkNeedsWellMadeSequences)
-{
+TEST(EncodingTest, Utf8WithoutMarkNeedsWellMadeSequences) {
     EXPECT_TRUE(LooksLikeUtf8WithoutMark(B("\xc3\xa9")));
     EXPECT_TRUE(LooksLikeUtf8WithoutMark(B("x \xf0\x9f\x98\x80")));
     EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("plain ASCII")));
-    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xe9t\xe9")));         // ANSI
-    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xc0\xaf")));          // overlong "/"
-    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xed\xa0\x80")));      // a surrogate
-    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xf4\x90\x80\x80")));  // above U+10FFFF
-    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xc3")));              // cut short
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xe9t\xe9")));            // ANSI
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xc0\xaf")));             // overlong "/"
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xed\xa0\x80")));         // a surrogate
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xf4\x90\x80\x80")));     // above U+10FFFF
+    EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xc3")));                 // cut short
     EXPECT_FALSE(LooksLikeUtf8WithoutMark(B("\xef\xbb\xbf\xc3\xa9"))); // has its mark
 }
 
@@ -276,12 +279,13 @@ struct AppInfoCase {
     std::vector<Expect> expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const AppInfoCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const AppInfoCase& c) {
+    return os << c.name;
+}
 
 class AppInfoCheckTest : public testing::TestWithParam<AppInfoCase> {};
 
-TEST_P(AppInfoCheckTest, FindsWhatTheWizardWouldReadOtherwise)
-{
+TEST_P(AppInfoCheckTest, FindsWhatTheWizardWouldReadOtherwise) {
     ExpectFindings(CheckAppInfo(u"APPINFO", GetParam().bytes), GetParam().expected);
 }
 
@@ -304,29 +308,42 @@ INSTANTIATE_TEST_SUITE_P(
         AppInfoCase{"second General empty",
                     B("[General]\r\nWindowTitle=A\r\n[General]\r\n"),
                     {{Wn, 1, "another [General]"}, {Wn, 3, "holds no keys"}}},
-        AppInfoCase{"unknown key", B("[General]\r\nLabelColour1=$FF\r\n"),
+        AppInfoCase{"unknown key",
+                    B("[General]\r\nLabelColour1=$FF\r\n"),
                     {{Wn, 2, "unknown key \"LabelColour1\""}}},
-        AppInfoCase{"key twice", B("[General]\r\nProductName=A\r\nproductname=B\r\n"),
+        AppInfoCase{"key twice",
+                    B("[General]\r\nProductName=A\r\nproductname=B\r\n"),
                     {{Wn, 2, "ProductName is given again on line 3"}}},
         AppInfoCase{"no equals", B("[General]\r\nWindowTitle\r\n"), {{Wn, 2, "no \"=\""}}},
-        AppInfoCase{"before any section", B("WindowTitle=A\r\n[General]\r\nProductName=B\r\n"),
+        AppInfoCase{"before any section",
+                    B("WindowTitle=A\r\n[General]\r\nProductName=B\r\n"),
                     {{Wn, 1, "before any [section]"}}},
-        AppInfoCase{"unit after a size", B("[General]\r\nLabelFontSize1=15pt\r\n"),
-                    {{Wn, 2, "\"15pt\" is no integer the wizard can read: it uses the default 13"}}},
-        AppInfoCase{"colour by name", B("[General]\r\nProductURLColor=silver\r\n"),
+        AppInfoCase{
+            "unit after a size",
+            B("[General]\r\nLabelFontSize1=15pt\r\n"),
+            {{Wn, 2, "\"15pt\" is no integer the wizard can read: it uses the default 13"}}},
+        AppInfoCase{"colour by name",
+                    B("[General]\r\nProductURLColor=silver\r\n"),
                     {{Wn, 2, "the default 12632256 ($C0C0C0)"}}},
-        AppInfoCase{"empty colour", B("[General]\r\nLabelColor2=\r\n"),
-                    {{Wn, 2, "LabelColor2 = \"\" is no integer the wizard can read: it uses the "
-                             "default 0"}}},
-        AppInfoCase{"nine hex digits", B("[General]\r\nLabelColor1=$1FFFFFFFF\r\n"),
+        AppInfoCase{"empty colour",
+                    B("[General]\r\nLabelColor2=\r\n"),
+                    {{Wn, 2,
+                      "LabelColor2 = \"\" is no integer the wizard can read: it uses the "
+                      "default 0"}}},
+        AppInfoCase{"nine hex digits",
+                    B("[General]\r\nLabelColor1=$1FFFFFFFF\r\n"),
                     {{Wn, 2, "the default 0"}}},
-        AppInfoCase{"too large", B("[General]\r\nLabelFontSize3=2147483648\r\n"),
+        AppInfoCase{"too large",
+                    B("[General]\r\nLabelFontSize3=2147483648\r\n"),
                     {{Wn, 2, "the default 13"}}},
-        AppInfoCase{"the last of two counts", B("[General]\r\nLabelFontSize1=x\r\nLabelFontSize1=14\r\n"),
+        AppInfoCase{"the last of two counts",
+                    B("[General]\r\nLabelFontSize1=x\r\nLabelFontSize1=14\r\n"),
                     {{Wn, 2, "given again on line 3"}}},
-        AppInfoCase{"apostrophe", B("[General]\r\nProductName=Joe's EA\r\nLabelName1=Joe's\r\n"),
+        AppInfoCase{"apostrophe",
+                    B("[General]\r\nProductName=Joe's EA\r\nLabelName1=Joe's\r\n"),
                     {{Wn, 2, "ProductName holds a quote"}}},
-        AppInfoCase{"double quote", B("[General]\r\nProductLicense=\"Pro\"\r\n"),
+        AppInfoCase{"double quote",
+                    B("[General]\r\nProductLicense=\"Pro\"\r\n"),
                     {{Wn, 2, "ProductLicense holds a quote"}}},
         AppInfoCase{"UTF-8 without mark",
                     B("[General]\r\nProductName=Z\xc3\xbcrich\r\n"),
@@ -340,8 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf16Le(u"[General]\r\nProductName=Z\u00fcrich\r\nLabelColor1=$FF\r\n", true),
                     {}}));
 
-TEST(AppInfoCheckTest, NamedDefaultsAreWhatTheWizardReads)
-{
+TEST(AppInfoCheckTest, NamedDefaultsAreWhatTheWizardReads) {
     const Bytes text = B("[General]\r\nLabelFontSize1=15pt\r\nProductURLColor=silver\r\n"
                          "LabelColor3=12 px\r\n");
     TBrandingSettings settings;
@@ -351,24 +367,21 @@ TEST(AppInfoCheckTest, NamedDefaultsAreWhatTheWizardReads)
     EXPECT_EQ(settings.LabelColor3, 0);
     const auto found = CheckAppInfo(u"APPINFO", text);
     ASSERT_EQ(found.size(), 3u) << Describe(found);
-    // In the order of the keys: LabelColor3, ProductURLColor, LabelFontSize1.
-    EXPECT_NE(found[0].message.find(u"default 0"), Text::npos);
+    EXPECT_NE(found[0].message.find(u"default 13"), Text::npos);
     EXPECT_NE(found[1].message.find(u"default 12632256"), Text::npos);
-    EXPECT_NE(found[2].message.find(u"default 13"), Text::npos);
+    EXPECT_NE(found[2].message.find(u"default 0"), Text::npos);
 }
 
 // --- Report format and exit code --------------------------------------------------------
 
-TEST(ReportTest, FormatsOneLineAndItsFix)
-{
+TEST(ReportTest, FormatsOneLineAndItsFix) {
     EXPECT_EQ(FormatDiagnostic({E, u"pkg\\LIST", 3, u"bad", u"do this"}),
               u"pkg\\LIST:3: error: bad\n    fix: do this");
     EXPECT_EQ(FormatDiagnostic({Wn, u"pkg\\payload\\x", 0, u"odd", u"that"}),
               u"pkg\\payload\\x: warning: odd\n    fix: that");
 }
 
-TEST(ReportTest, ExitCodes)
-{
+TEST(ReportTest, ExitCodes) {
     const std::vector<TDiagnostic> none;
     const std::vector<TDiagnostic> warning{{Wn, u"f", 1, u"w", u"x"}};
     const std::vector<TDiagnostic> both{{Wn, u"f", 1, u"w", u"x"}, {E, u"f", 2, u"e", u"x"}};
@@ -381,8 +394,7 @@ TEST(ReportTest, ExitCodes)
 
 // --- Pictures ---------------------------------------------------------------------------
 
-TEST(PictureTest, BannerSizeFromTheJpegFrame)
-{
+TEST(PictureTest, BannerSizeFromTheJpegFrame) {
     const Bytes banner = ReadSource("resources/banner.jpg");
     EXPECT_EQ(JpegPictureSize(banner), (std::pair{165, 315}));
     EXPECT_TRUE(CheckBanner(u"banner.jpg", banner).empty());
@@ -391,8 +403,7 @@ TEST(PictureTest, BannerSizeFromTheJpegFrame)
     EXPECT_THROW(CheckBanner(u"x.png", B("\x89PNG\r\n\x1a\n")), Exception);
 }
 
-TEST(PictureTest, IconFileRoundTripsThroughTheGroup)
-{
+TEST(PictureTest, IconFileRoundTripsThroughTheGroup) {
     const Bytes ico = ReadSource("resources/wizard.ico");
     const std::vector<TIconImage> images = ParseIconFile(ico);
     ASSERT_EQ(images.size(), 5u);
@@ -415,11 +426,10 @@ TEST(PictureTest, IconFileRoundTripsThroughTheGroup)
 
 // --- Command line -----------------------------------------------------------------------
 
-TEST(ArgumentsTest, ReadsTheThreeModes)
-{
-    const std::vector<Text> pack{u"--appinfo", u"a", u"--list=l", u"--payload", u"p",
-                                 u"--icon", u"i.ico", u"--banner", u"b.jpg", u"--stub", u"s",
-                                 u"--out", u"o.exe", u"--strict"};
+TEST(ArgumentsTest, ReadsTheThreeModes) {
+    const std::vector<Text> pack{u"--appinfo", u"a",     u"--list=l", u"--payload", u"p",
+                                 u"--icon",    u"i.ico", u"--banner", u"b.jpg",     u"--stub",
+                                 u"s",         u"--out", u"o.exe",    u"--strict"};
     const TPackOptions options = ParsePackArguments(pack);
     EXPECT_EQ(options.mode, TPackMode::Pack);
     EXPECT_EQ(options.appinfo, u"a");
@@ -428,8 +438,8 @@ TEST(ArgumentsTest, ReadsTheThreeModes)
     EXPECT_EQ(options.out, u"o.exe");
     EXPECT_TRUE(options.strict);
 
-    const std::vector<Text> check{u"--check", u"--appinfo", u"a", u"--list", u"l", u"--payload",
-                                  u"p"};
+    const std::vector<Text> check{u"--check", u"--appinfo", u"a", u"--list",
+                                  u"l",       u"--payload", u"p"};
     EXPECT_EQ(ParsePackArguments(check).mode, TPackMode::Check);
     const std::vector<Text> show{u"--show", u"x.exe"};
     EXPECT_EQ(ParsePackArguments(show).show, u"x.exe");
@@ -437,8 +447,7 @@ TEST(ArgumentsTest, ReadsTheThreeModes)
     EXPECT_EQ(ParsePackArguments(help).mode, TPackMode::Help);
 }
 
-TEST(ArgumentsTest, RefusesWrongCommandLines)
-{
+TEST(ArgumentsTest, RefusesWrongCommandLines) {
     const std::vector<std::vector<Text>> wrong{
         {},
         {u"--appinfo", u"a", u"--list", u"l", u"--payload", u"p"}, // no --out

@@ -4,30 +4,28 @@
 
 namespace {
 
-uint16_t Word(std::span<const uint8_t> b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+uint16_t Word(std::span<const uint8_t> b, size_t at) {
+    return uint16_t(b[at] | (b[at + 1] << 8));
+}
 
-uint32_t Dword(std::span<const uint8_t> b, size_t at)
-{
+uint32_t Dword(std::span<const uint8_t> b, size_t at) {
     return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
            (uint32_t(b[at + 3]) << 24);
 }
 
-void PutWord(std::vector<uint8_t>& out, uint16_t value)
-{
+void PutWord(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(uint8_t(value));
     out.push_back(uint8_t(value >> 8));
 }
 
-void PutDword(std::vector<uint8_t>& out, uint32_t value)
-{
+void PutDword(std::vector<uint8_t>& out, uint32_t value) {
     PutWord(out, uint16_t(value));
     PutWord(out, uint16_t(value >> 16));
 }
 
 } // namespace
 
-std::vector<TIconImage> ParseIconFile(std::span<const uint8_t> bytes)
-{
+std::vector<TIconImage> ParseIconFile(std::span<const uint8_t> bytes) {
     // ICONDIR: reserved 0, type 1 (icon), count; then 16-byte entries.
     if (bytes.size() < 6 || Word(bytes, 0) != 0 || Word(bytes, 2) != 1)
         throw Exception(u"no icon file (the header of a .ico file is missing)");
@@ -55,8 +53,7 @@ std::vector<TIconImage> ParseIconFile(std::span<const uint8_t> bytes)
     return images;
 }
 
-std::vector<uint8_t> BuildIconGroup(std::span<const TIconImage> images, uint16_t firstId)
-{
+std::vector<uint8_t> BuildIconGroup(std::span<const TIconImage> images, uint16_t firstId) {
     // GRPICONDIR: reserved 0, type 1, count; then 14-byte entries ending in the number.
     std::vector<uint8_t> out;
     PutWord(out, 0);
@@ -76,8 +73,7 @@ std::vector<uint8_t> BuildIconGroup(std::span<const TIconImage> images, uint16_t
     return out;
 }
 
-std::vector<TIconGroupEntry> ParseIconGroup(std::span<const uint8_t> bytes)
-{
+std::vector<TIconGroupEntry> ParseIconGroup(std::span<const uint8_t> bytes) {
     if (bytes.size() < 6)
         throw Exception(u"the icon group is cut short");
     const size_t count = Word(bytes, 4);

@@ -1,15 +1,16 @@
 # orv_pack_wizard(OUT <exe> APPINFO <file> LIST <file> PAYLOAD <dir>
-#                 [ICON <file.ico>] [BANNER <file.jpg>] [STRICT])
+#                 [ICON <file.ico>] [BANNER <file.jpg>] [STRICT] [TARGET <name>])
 #
 # Packs a branded installer at build time: runs the 64-bit orvane-pack.exe under Wine (the
 # cross-compiling emulator, in the build tree's prefix, which is created first when it does
-# not exist yet) on the bare stub OrvaneWizardStub. The target pack_<name of OUT> builds it
-# with ALL. Findings of the checks show in the build output; errors fail the build.
+# not exist yet) on the bare stub OrvaneWizardStub. The target TARGET (default:
+# pack_<name of OUT>) builds it with ALL. Findings of the checks show in the build output;
+# errors fail the build.
 #
 # 32-bit builds do not pack: 32-bit Windows programs cannot run on this machine's Wine, so
 # there the function only reports that it skips the package.
 function(orv_pack_wizard)
-    cmake_parse_arguments(P "STRICT" "OUT;APPINFO;LIST;PAYLOAD;ICON;BANNER" "" ${ARGN})
+    cmake_parse_arguments(P "STRICT" "OUT;APPINFO;LIST;PAYLOAD;ICON;BANNER;TARGET" "" ${ARGN})
     foreach(required OUT APPINFO LIST PAYLOAD)
         if(NOT P_${required})
             message(FATAL_ERROR "orv_pack_wizard: ${required} is missing")
@@ -47,5 +48,8 @@ function(orv_pack_wizard)
         DEPENDS ${depends} ${payloads}
         COMMENT "Packing ${name}.exe with orvane-pack under Wine"
         VERBATIM)
-    add_custom_target(pack_${name} ALL DEPENDS ${P_OUT})
+    if(NOT P_TARGET)
+        set(P_TARGET pack_${name})
+    endif()
+    add_custom_target(${P_TARGET} ALL DEPENDS ${P_OUT})
 endfunction()

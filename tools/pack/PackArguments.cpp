@@ -4,8 +4,7 @@
 
 #include <array>
 
-TPackOptions ParsePackArguments(std::span<const Text> args)
-{
+TPackOptions ParsePackArguments(std::span<const Text> args) {
     TPackOptions options;
     bool check = false;
     bool show = false;
@@ -68,8 +67,7 @@ TPackOptions ParsePackArguments(std::span<const Text> args)
     return options;
 }
 
-Text PackUsage()
-{
+Text PackUsage() {
     return u"Usage:\n"
            u"  orvane-pack --appinfo FILE --list FILE --payload DIR [--icon FILE.ico]\n"
            u"              [--banner FILE.jpg] [--stub OrvaneWizardStub.exe] [--strict]\n"

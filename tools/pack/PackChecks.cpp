@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -15,15 +16,16 @@
 
 namespace {
 
-constexpr std::array<TextView, 11> kTypes{u"ea",      u"file", u"image",  u"include",
-                                          u"indicator", u"library", u"log", u"preset",
-                                          u"project", u"script", u"other"};
+constexpr std::array<TextView, 11> kTypes{u"ea",        u"file",    u"image", u"include",
+                                          u"indicator", u"library", u"log",   u"preset",
+                                          u"project",   u"script",  u"other"};
 
-Text Num(int64_t value) { return FromUtf8(std::to_string(value)); }
+Text Num(int64_t value) {
+    return FromUtf8(std::to_string(value));
+}
 
 // "$C0C0C0": a colour as the branding text writes it.
-Text HexColour(int32_t value)
-{
+Text HexColour(int32_t value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "$%06X", static_cast<unsigned>(value));
     return FromUtf8(buffer);
@@ -31,8 +33,7 @@ Text HexColour(int32_t value)
 
 // A text between double quotes, control characters spelled out so a message stays on one
 // line and shows what is really there.
-Text Quoted(TextView text)
-{
+Text Quoted(TextView text) {
     Text out = u"\"";
     for (char16_t ch : text) {
         if (ch < 0x20) {
@@ -48,8 +49,7 @@ Text Quoted(TextView text)
     return out + u"\"";
 }
 
-Text TypeList()
-{
+Text TypeList() {
     Text out;
     for (TextView type : kTypes) {
         if (!out.empty())
@@ -60,42 +60,37 @@ Text TypeList()
 }
 
 // Where a subfolder puts a file, for messages: an empty subfolder is the folder itself.
-Text DescribeSubfolder(TextView subfolder)
-{
+Text DescribeSubfolder(TextView subfolder) {
     return subfolder.empty() ? Text(u"the terminal folder itself") : Quoted(subfolder);
 }
 
-bool IsKnownType(TextView type)
-{
+bool IsKnownType(TextView type) {
     return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
 }
 
-bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> mark)
-{
+bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> mark) {
     return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin());
 }
 
-bool HasByteOrderMark(std::span<const uint8_t> bytes)
-{
+bool HasByteOrderMark(std::span<const uint8_t> bytes) {
     return StartsWith(bytes, {0xEF, 0xBB, 0xBF}) || StartsWith(bytes, {0xFF, 0xFE}) ||
            StartsWith(bytes, {0xFE, 0xFF});
 }
 
 // The 1-based line that a position of the text lies on: CR LF, lone CR and lone LF each end
 // a line, as the decoder splits them.
-template <typename Unit> int LineAt(std::span<const Unit> units, size_t position)
-{
+template <typename Unit> int LineAt(std::span<const Unit> units, size_t position) {
     int line = 1;
     for (size_t i = 0; i < position && i < units.size(); ++i) {
-        if (units[i] == '\n' || (units[i] == '\r' && !(i + 1 < units.size() && units[i + 1] == '\n')))
+        if (units[i] == '\n' ||
+            (units[i] == '\r' && !(i + 1 < units.size() && units[i + 1] == '\n')))
             ++line;
     }
     return line;
 }
 
 // The length of the well-made UTF-8 sequence at i, or 0.
-size_t Utf8SequenceAt(std::span<const uint8_t> bytes, size_t i)
-{
+size_t Utf8SequenceAt(std::span<const uint8_t> bytes, size_t i) {
     const uint8_t b = bytes[i];
     size_t length = 0;
     uint32_t cp = 0;
@@ -123,8 +118,7 @@ size_t Utf8SequenceAt(std::span<const uint8_t> bytes, size_t i)
     return length;
 }
 
-Text DecodeUtf16Raw(std::span<const uint8_t> bytes, bool bigEndian)
-{
+Text DecodeUtf16Raw(std::span<const uint8_t> bytes, bool bigEndian) {
     Text out;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
         out += static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1]
@@ -132,19 +126,16 @@ Text DecodeUtf16Raw(std::span<const uint8_t> bytes, bool bigEndian)
     return out;
 }
 
-TDiagnostic Warning(const Text& file, int line, Text message, Text fix)
-{
+TDiagnostic Warning(const Text& file, int line, Text message, Text fix) {
     return {TSeverity::Warning, file, line, std::move(message), std::move(fix)};
 }
 
-TDiagnostic Error(const Text& file, int line, Text message, Text fix)
-{
+TDiagnostic Error(const Text& file, int line, Text message, Text fix) {
     return {TSeverity::Error, file, line, std::move(message), std::move(fix)};
 }
 
 // A payload file's path for messages, with the separator the folder's own text uses.
-Text JoinLabel(const Text& folder, const Text& name)
-{
+Text JoinLabel(const Text& folder, const Text& name) {
     if (folder.empty())
         return name;
     const char16_t last = folder.back();
@@ -154,19 +145,30 @@ Text JoinLabel(const Text& folder, const Text& name)
     return folder + (slashes ? u'/' : u'\\') + name;
 }
 
-bool IsDeviceName(TextView level)
-{
+bool IsDeviceName(TextView level) {
     // Windows maps these names to devices whatever extension follows and whatever spaces
     // end the base name.
     Text base(level.substr(0, level.find(u'.')));
     while (!base.empty() && base.back() == u' ')
         base.pop_back();
     base = UpperCase(base);
-    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" ||
-        base == u"CONIN$" || base == u"CONOUT$")
+    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" ||
+        base == u"CONOUT$")
         return true;
     return base.size() == 4 && (base.starts_with(u"COM") || base.starts_with(u"LPT")) &&
            base[3] >= u'1' && base[3] <= u'9';
+}
+
+// Findings of one file in line order, those of the file as a whole after them; findings of
+// other files (the payload folder's) last. Stable, so one line's findings keep their order.
+void SortFindings(std::vector<TDiagnostic>& findings, const Text& file) {
+    std::stable_sort(findings.begin(), findings.end(),
+                     [&file](const TDiagnostic& a, const TDiagnostic& b) {
+                         const auto key = [&file](const TDiagnostic& d) {
+                             return std::pair{d.file != file, d.line == 0 ? INT_MAX : d.line};
+                         };
+                         return key(a) < key(b);
+                     });
 }
 
 constexpr TextView kNameFix = u"write the file name relative to the type's subfolder, with \"\\\" "
@@ -174,8 +176,7 @@ constexpr TextView kNameFix = u"write the file name relative to the type's subfo
 
 } // namespace
 
-Text FormatDiagnostic(const TDiagnostic& d)
-{
+Text FormatDiagnostic(const TDiagnostic& d) {
     Text out = d.file;
     if (d.line > 0)
         out += u":" + Num(d.line);
@@ -186,23 +187,22 @@ Text FormatDiagnostic(const TDiagnostic& d)
     return out;
 }
 
-bool HasErrors(std::span<const TDiagnostic> diagnostics)
-{
+bool HasErrors(std::span<const TDiagnostic> diagnostics) {
     return std::any_of(diagnostics.begin(), diagnostics.end(),
                        [](const TDiagnostic& d) { return d.severity == TSeverity::Error; });
 }
 
-int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict)
-{
+int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict) {
     if (HasErrors(diagnostics))
         return 1;
     return strict && !diagnostics.empty() ? 1 : 0;
 }
 
-std::span<const TextView> KnownManifestTypes() { return kTypes; }
+std::span<const TextView> KnownManifestTypes() {
+    return kTypes;
+}
 
-bool LooksLikeUtf8WithoutMark(std::span<const uint8_t> bytes)
-{
+bool LooksLikeUtf8WithoutMark(std::span<const uint8_t> bytes) {
     if (HasByteOrderMark(bytes))
         return false;
     bool nonAscii = false;
@@ -216,8 +216,7 @@ bool LooksLikeUtf8WithoutMark(std::span<const uint8_t> bytes)
     return nonAscii;
 }
 
-std::vector<TDiagnostic> CheckTextEncoding(const Text& file, std::span<const uint8_t> bytes)
-{
+std::vector<TDiagnostic> CheckTextEncoding(const Text& file, std::span<const uint8_t> bytes) {
     std::vector<TDiagnostic> out;
     const Text zeroFix = u"save the file again as plain text; a zero character belongs in no "
                          u"text file";
@@ -279,8 +278,7 @@ std::vector<TDiagnostic> CheckTextEncoding(const Text& file, std::span<const uin
     return out;
 }
 
-std::optional<TNameFinding> CheckInstallFileName(TextView name)
-{
+std::optional<TNameFinding> CheckInstallFileName(TextView name) {
     const auto error = [](Text message, TextView fix = kNameFix) {
         return TNameFinding{TSeverity::Error, std::move(message), Text(fix)};
     };
@@ -332,8 +330,7 @@ std::optional<TNameFinding> CheckInstallFileName(TextView name)
                          u" climbs out of its subfolder with \"..\": the wizard could write "
                          u"outside the terminal's folder");
         if (level == u".")
-            return error(u"the file name " + Quoted(name) +
-                         u" uses \".\" as a folder name");
+            return error(u"the file name " + Quoted(name) + u" uses \".\" as a folder name");
         if (IsDeviceName(level))
             return error(u"the file name " + Quoted(name) + u" uses " + Quoted(level) +
                              u", the name of a Windows device",
@@ -353,8 +350,7 @@ std::optional<TNameFinding> CheckInstallFileName(TextView name)
 }
 
 TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> listBytes,
-                              const Text& payloadFolder, std::span<const Text> payloadFiles)
-{
+                              const Text& payloadFolder, std::span<const Text> payloadFiles) {
     TManifestReport report;
     auto& out = report.diagnostics;
     out = CheckTextEncoding(listFile, listBytes);
@@ -473,8 +469,15 @@ TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> lis
                                     u"add the file " +
                                         Quoted(JoinLabel(payloadFolder, entry.resourceName)) +
                                         u", or correct the resource name"));
-            } else if (named.insert(resource).second && !ambiguous.contains(resource)) {
-                report.payloads.push_back({resource, file->second});
+            } else if (!ambiguous.contains(resource)) {
+                if (named.insert(resource).second)
+                    report.payloads.push_back({resource, file->second, {}});
+                auto& planned = *std::find_if(
+                    report.payloads.begin(), report.payloads.end(),
+                    [&](const TPlannedPayload& p) { return p.resourceName == resource; });
+                if (std::find(planned.spellings.begin(), planned.spellings.end(),
+                              entry.resourceName) == planned.spellings.end())
+                    planned.spellings.push_back(entry.resourceName);
             }
         }
 
@@ -501,23 +504,26 @@ TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> lis
     }
 
     if (entries == 0)
-        out.push_back(Warning(listFile, 0, u"the manifest names no file: the wizard installs "
-                                           u"nothing",
+        out.push_back(Warning(listFile, 0,
+                              u"the manifest names no file: the wizard installs "
+                              u"nothing",
                               lineFix));
     for (const Text& name : payloadFiles) {
         const Text resource = UpperCase(name);
         if (!named.contains(resource))
-            out.push_back(Warning(JoinLabel(payloadFolder, name), 0,
-                                  u"no manifest line names " + Quoted(name) +
-                                      u": the file is not packed",
-                                  u"add a line such as file:" + name +
-                                      u" <file name> to the manifest, or remove the file"));
+            out.push_back(
+                Warning(JoinLabel(payloadFolder, name), 0,
+                        u"no manifest line names " + Quoted(name) + u": the file is not packed",
+                        u"add a line such as file:" + name +
+                            u" <file name> to the manifest, or remove the file"));
     }
+    SortFindings(out, listFile);
     return report;
 }
 
-std::vector<TDiagnostic> CheckAppInfo(const Text& file, std::span<const uint8_t> bytes)
-{
+namespace {
+
+std::vector<TDiagnostic> AppInfoFindings(const Text& file, std::span<const uint8_t> bytes) {
     std::vector<TDiagnostic> out = CheckTextEncoding(file, bytes);
     const std::vector<Text> lines = DecodeLines(bytes);
     const IniModel ini(lines);
@@ -559,8 +565,8 @@ std::vector<TDiagnostic> CheckAppInfo(const Text& file, std::span<const uint8_t>
     for (auto it = sections.begin(); &*it != &*last; ++it)
         if (it->upperName == general)
             out.push_back(Warning(file, it->line,
-                                  u"another [General] section follows on line " +
-                                      Num(last->line) + u": only the last one is read",
+                                  u"another [General] section follows on line " + Num(last->line) +
+                                      u": only the last one is read",
                                   u"merge the two sections into one"));
     if (last->lines.empty()) {
         out.push_back(Warning(file, last->line,
@@ -575,11 +581,11 @@ std::vector<TDiagnostic> CheckAppInfo(const Text& file, std::span<const uint8_t>
         std::optional<int32_t> integerDefault;
     };
     static const TKey kKeys[] = {
-        {u"WindowTitle", {}},        {u"ProductName", {}},       {u"ProductLicense", {}},
-        {u"ProductVersion", {}},     {u"ProductURL", {}},        {u"LabelName1", {}},
-        {u"LabelName2", {}},         {u"LabelName3", {}},        {u"LabelColor1", 0},
-        {u"LabelColor2", 0},         {u"LabelColor3", 0},        {u"ProductURLColor", 0xC0C0C0},
-        {u"LabelFontSize1", 13},     {u"LabelFontSize2", 13},    {u"LabelFontSize3", 13}};
+        {u"WindowTitle", {}},    {u"ProductName", {}},    {u"ProductLicense", {}},
+        {u"ProductVersion", {}}, {u"ProductURL", {}},     {u"LabelName1", {}},
+        {u"LabelName2", {}},     {u"LabelName3", {}},     {u"LabelColor1", 0},
+        {u"LabelColor2", 0},     {u"LabelColor3", 0},     {u"ProductURLColor", 0xC0C0C0},
+        {u"LabelFontSize1", 13}, {u"LabelFontSize2", 13}, {u"LabelFontSize3", 13}};
     Text keyList;
     for (const TKey& key : kKeys)
         keyList += (keyList.empty() ? u"" : u", ") + Text(key.name);
@@ -645,8 +651,15 @@ std::vector<TDiagnostic> CheckAppInfo(const Text& file, std::span<const uint8_t>
     return out;
 }
 
-std::optional<std::pair<int, int>> JpegPictureSize(std::span<const uint8_t> bytes)
-{
+} // namespace
+
+std::vector<TDiagnostic> CheckAppInfo(const Text& file, std::span<const uint8_t> bytes) {
+    std::vector<TDiagnostic> out = AppInfoFindings(file, bytes);
+    SortFindings(out, file);
+    return out;
+}
+
+std::optional<std::pair<int, int>> JpegPictureSize(std::span<const uint8_t> bytes) {
     if (!StartsWith(bytes, {0xFF, 0xD8, 0xFF}))
         return std::nullopt;
     size_t i = 2;
@@ -681,8 +694,7 @@ std::optional<std::pair<int, int>> JpegPictureSize(std::span<const uint8_t> byte
     return std::nullopt;
 }
 
-std::vector<TDiagnostic> CheckBanner(const Text& file, std::span<const uint8_t> bytes)
-{
+std::vector<TDiagnostic> CheckBanner(const Text& file, std::span<const uint8_t> bytes) {
     const auto size = JpegPictureSize(bytes);
     if (!size)
         throw Exception(FormatText(u"The banner \"%s\" is not a JPEG picture", {file}));

@@ -58,8 +58,9 @@ std::optional<TNameFinding> CheckInstallFileName(TextView fileName);
 // A payload the output carries: a resource named by the manifest and the file of the
 // payload folder that provides it.
 struct TPlannedPayload {
-    Text resourceName; // upper case, as stored
-    Text fileName;     // the file's name in the payload folder, as listed
+    Text resourceName;           // upper case, as stored
+    Text fileName;               // the file's name in the payload folder, as listed
+    std::vector<Text> spellings; // the resource name as the manifest's lines write it
 };
 
 struct TManifestReport {

@@ -24,16 +24,21 @@ using TBytes = std::vector<uint8_t>;
 
 constexpr DWORD kResourceOnly = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
 
-Text Num(uint64_t value) { return FromUtf8(std::to_string(value)); }
-Text SignedNum(int64_t value) { return FromUtf8(std::to_string(value)); }
+Text Num(uint64_t value) {
+    return FromUtf8(std::to_string(value));
+}
+Text SignedNum(int64_t value) {
+    return FromUtf8(std::to_string(value));
+}
 
-Text LastErrorText() { return SystemErrorMessage(GetLastError()); }
+Text LastErrorText() {
+    return SystemErrorMessage(GetLastError());
+}
 
 class THandle {
 public:
     explicit THandle(HANDLE handle) : handle_(handle) {}
-    ~THandle()
-    {
+    ~THandle() {
         if (handle_ != INVALID_HANDLE_VALUE)
             CloseHandle(handle_);
     }
@@ -50,11 +55,8 @@ private:
 class TResourceModule {
 public:
     explicit TResourceModule(const Text& path)
-        : module_(LoadLibraryExW(W(path), nullptr, kResourceOnly))
-    {
-    }
-    ~TResourceModule()
-    {
+        : module_(LoadLibraryExW(W(path), nullptr, kResourceOnly)) {}
+    ~TResourceModule() {
         if (module_)
             FreeLibrary(module_);
     }
@@ -66,15 +68,16 @@ private:
     HMODULE module_;
 };
 
-TBytes ReadWholeFile(const Text& path, TextView what)
-{
+TBytes ReadWholeFile(const Text& path, TextView what) {
     THandle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
-        throw Exception(FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
+        throw Exception(
+            FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.Get(), &size))
-        throw Exception(FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
+        throw Exception(
+            FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
     if (size.QuadPart > 0x7FFFFFFF)
         throw Exception(FormatText(u"The %s \"%s\" is larger than 2 GB", {what, path}));
     TBytes bytes(static_cast<size_t>(size.QuadPart));
@@ -93,8 +96,7 @@ TBytes ReadWholeFile(const Text& path, TextView what)
     return bytes;
 }
 
-void WriteWholeFile(const Text& path, std::span<const uint8_t> bytes)
-{
+void WriteWholeFile(const Text& path, std::span<const uint8_t> bytes) {
     THandle file(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
@@ -104,8 +106,7 @@ void WriteWholeFile(const Text& path, std::span<const uint8_t> bytes)
         throw Exception(FormatText(u"Cannot write \"%s\". %s", {path, LastErrorText()}));
 }
 
-Text FullPath(const Text& path)
-{
+Text FullPath(const Text& path) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -118,25 +119,22 @@ Text FullPath(const Text& path)
     }
 }
 
-bool SamePath(const Text& a, const Text& b)
-{
+bool SamePath(const Text& a, const Text& b) {
     return !a.empty() && !b.empty() && CompareTextIgnoreCase(FullPath(a), FullPath(b)) == 0;
 }
 
-Text JoinPath(const Text& folder, const Text& name)
-{
+Text JoinPath(const Text& folder, const Text& name) {
     if (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/'))
         return folder + name;
     return folder + u"\\" + name;
 }
 
 // The names of the files directly in the payload folder, sorted; its subfolders apart.
-std::vector<Text> ListPayloadFolder(const Text& folder, std::vector<Text>& subfolders)
-{
+std::vector<Text> ListPayloadFolder(const Text& folder, std::vector<Text>& subfolders) {
     const DWORD attributes = GetFileAttributesW(W(folder));
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        throw Exception(FormatText(u"Cannot read the payload folder \"%s\". %s",
-                                   {folder, LastErrorText()}));
+        throw Exception(
+            FormatText(u"Cannot read the payload folder \"%s\". %s", {folder, LastErrorText()}));
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw Exception(FormatText(u"The payload folder \"%s\" is a file, not a folder", {folder}));
     std::vector<Text> files;
@@ -145,8 +143,8 @@ std::vector<Text> ListPayloadFolder(const Text& folder, std::vector<Text>& subfo
     if (find == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
             return files;
-        throw Exception(FormatText(u"Cannot read the payload folder \"%s\". %s",
-                                   {folder, LastErrorText()}));
+        throw Exception(
+            FormatText(u"Cannot read the payload folder \"%s\". %s", {folder, LastErrorText()}));
     }
     do {
         const Text name = FromW(data.cFileName);
@@ -167,14 +165,12 @@ struct TStubInfo {
     WORD highestIconId = 0;
 };
 
-BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found)
-{
+BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
     *reinterpret_cast<std::optional<WORD>*>(found) = language;
     return FALSE;
 }
 
-BOOL CALLBACK HighestIconId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR highest)
-{
+BOOL CALLBACK HighestIconId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR highest) {
     if (IS_INTRESOURCE(name)) {
         WORD& value = *reinterpret_cast<WORD*>(highest);
         value = std::max<WORD>(value, static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
@@ -182,8 +178,7 @@ BOOL CALLBACK HighestIconId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR highest)
     return TRUE;
 }
 
-std::optional<WORD> LanguageOf(HMODULE module, LPCWSTR type, LPCWSTR name)
-{
+std::optional<WORD> LanguageOf(HMODULE module, LPCWSTR type, LPCWSTR name) {
     std::optional<WORD> language;
     EnumResourceLanguagesW(module, type, name, FirstLanguage,
                            reinterpret_cast<LONG_PTR>(&language));
@@ -193,14 +188,13 @@ std::optional<WORD> LanguageOf(HMODULE module, LPCWSTR type, LPCWSTR name)
 // A stub is a wizard without a package: it has the icon and banner the window reads, and
 // no APPINFO or LIST (the resource-update API cannot remove them, under Wine at least, so
 // an old package would shine through).
-TStubInfo InspectStub(const Text& stub)
-{
+TStubInfo InspectStub(const Text& stub) {
     if (GetFileAttributesW(W(stub)) == INVALID_FILE_ATTRIBUTES)
         throw Exception(FormatText(u"Cannot read the stub \"%s\". %s", {stub, LastErrorText()}));
     TResourceModule module(stub);
     if (!module.Get())
-        throw Exception(FormatText(u"The stub \"%s\" is not a Windows program. %s",
-                                   {stub, LastErrorText()}));
+        throw Exception(
+            FormatText(u"The stub \"%s\" is not a Windows program. %s", {stub, LastErrorText()}));
     const auto icon = LanguageOf(module.Get(), RT_GROUP_ICON, L"MAINICON");
     const auto banner = LanguageOf(module.Get(), RT_RCDATA, L"BANNER");
     if (!icon || !banner)
@@ -223,8 +217,7 @@ TStubInfo InspectStub(const Text& stub)
 class TTemporaryFile {
 public:
     explicit TTemporaryFile(Text path) : path_(std::move(path)) {}
-    ~TTemporaryFile()
-    {
+    ~TTemporaryFile() {
         if (!path_.empty()) {
             SetFileAttributesW(W(path_), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(W(path_));
@@ -240,29 +233,27 @@ private:
 };
 
 struct TResourceWrite {
-    const wchar_t* type;   // RT_RCDATA, RT_ICON, RT_GROUP_ICON
-    Text name;             // empty: numbered by id
+    const wchar_t* type; // RT_RCDATA, RT_ICON, RT_GROUP_ICON
+    Text name;           // empty: numbered by id
     WORD id = 0;
     WORD language = 0;
     TBytes bytes;
+    std::vector<Text> lookups; // names the wizard asks for: each must find these bytes
 };
 
-LPCWSTR NameOf(const TResourceWrite& write)
-{
+LPCWSTR NameOf(const TResourceWrite& write) {
     return write.name.empty() ? MAKEINTRESOURCEW(write.id) : W(write.name);
 }
 
-Text Describe(const TResourceWrite& write)
-{
+Text Describe(const TResourceWrite& write) {
     return write.name.empty() ? u"#" + Num(write.id) : write.name;
 }
 
-void UpdateResources(const Text& path, const std::vector<TResourceWrite>& writes)
-{
+void UpdateResources(const Text& path, const std::vector<TResourceWrite>& writes) {
     HANDLE update = BeginUpdateResourceW(W(path), FALSE);
     if (!update)
-        throw Exception(FormatText(u"Cannot write the resources of \"%s\". %s",
-                                   {path, LastErrorText()}));
+        throw Exception(
+            FormatText(u"Cannot write the resources of \"%s\". %s", {path, LastErrorText()}));
     for (const TResourceWrite& write : writes) {
         // A resource of 0 bytes would be dropped by some implementations (Wine's among them);
         // it is written with one byte and its recorded size set to 0 afterwards.
@@ -277,14 +268,13 @@ void UpdateResources(const Text& path, const std::vector<TResourceWrite>& writes
         }
     }
     if (!EndUpdateResourceW(update, FALSE))
-        throw Exception(FormatText(u"Cannot write the resources of \"%s\". %s",
-                                   {path, LastErrorText()}));
+        throw Exception(
+            FormatText(u"Cannot write the resources of \"%s\". %s", {path, LastErrorText()}));
 }
 
 // Sets the empty resources to 0 bytes and the checksum to the file's new bytes (the
 // resource-update API leaves the stub's checksum in place, under Wine at least).
-void FinishWrittenFile(const Text& path, const std::vector<TResourceWrite>& writes)
-{
+void FinishWrittenFile(const Text& path, const std::vector<TResourceWrite>& writes) {
     TBytes file = ReadWholeFile(path, u"written installer");
     for (const TResourceWrite& write : writes)
         if (write.bytes.empty() && ZeroRcDataSize(file, write.name) == 0)
@@ -296,12 +286,11 @@ void FinishWrittenFile(const Text& path, const std::vector<TResourceWrite>& writ
 }
 
 // Reads every written resource back through the loader, as the wizard will.
-void VerifyResources(const Text& path, const std::vector<TResourceWrite>& writes)
-{
+void VerifyResources(const Text& path, const std::vector<TResourceWrite>& writes) {
     TResourceModule module(path);
     if (!module.Get())
-        throw Exception(FormatText(u"The written installer \"%s\" does not load. %s",
-                                   {path, LastErrorText()}));
+        throw Exception(
+            FormatText(u"The written installer \"%s\" does not load. %s", {path, LastErrorText()}));
     for (const TResourceWrite& write : writes) {
         HRSRC info = FindResourceExW(module.Get(), write.type, NameOf(write), write.language);
         const DWORD size = info ? SizeofResource(module.Get(), info) : 0;
@@ -312,13 +301,22 @@ void VerifyResources(const Text& path, const std::vector<TResourceWrite>& writes
             throw Exception(FormatText(u"The written installer \"%s\" does not read back the "
                                        u"resource %s as it was written",
                                        {path, Describe(write)}));
+        // The wizard asks by the manifest's spelling and the loader matches it without
+        // regard to letter case; it must land on these bytes.
+        for (const Text& name : write.lookups) {
+            const TPayloadView view = OpenPayloadResource(name, module.Get());
+            if (!std::equal(write.bytes.begin(), write.bytes.end(), view.data,
+                            view.data + view.size))
+                throw Exception(FormatText(u"In \"%s\" the resource name \"%s\", as the "
+                                           u"manifest writes it, does not find the payload %s",
+                                           {path, name, Describe(write)}));
+        }
     }
 }
 
 } // namespace
 
-Text DefaultStubPath()
-{
+Text DefaultStubPath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
@@ -331,16 +329,14 @@ Text DefaultStubPath()
     }
 }
 
-int RunPack(const TPackOptions& options, const TToolOutput& output)
-{
+int RunPack(const TPackOptions& options, const TToolOutput& output) {
     const TBytes appinfo = ReadWholeFile(options.appinfo, u"APPINFO file");
     const TBytes list = ReadWholeFile(options.list, u"manifest");
     std::vector<Text> subfolders;
     const std::vector<Text> payloadFiles = ListPayloadFolder(options.payload, subfolders);
 
     std::vector<TDiagnostic> findings = CheckAppInfo(options.appinfo, appinfo);
-    TManifestReport manifest =
-        CheckManifest(options.list, list, options.payload, payloadFiles);
+    TManifestReport manifest = CheckManifest(options.list, list, options.payload, payloadFiles);
     findings.insert(findings.end(), manifest.diagnostics.begin(), manifest.diagnostics.end());
     for (const Text& folder : subfolders)
         findings.push_back({TSeverity::Warning, JoinPath(options.payload, folder), 0,
@@ -355,8 +351,8 @@ int RunPack(const TPackOptions& options, const TToolOutput& output)
         try {
             icon = ParseIconFile(bytes);
         } catch (const Exception& error) {
-            throw Exception(FormatText(u"The icon \"%s\" is not usable: %s",
-                                       {options.icon, error.Message()}));
+            throw Exception(
+                FormatText(u"The icon \"%s\" is not usable: %s", {options.icon, error.Message()}));
         }
     }
     TBytes banner;
@@ -390,38 +386,46 @@ int RunPack(const TPackOptions& options, const TToolOutput& output)
     Text stubPath;
     if (options.mode == TPackMode::Pack) {
         stubPath = options.stub.empty() ? DefaultStubPath() : options.stub;
-        for (const Text* input : {static_cast<const Text*>(&stubPath), &options.appinfo, &options.list, &options.icon,
-                                  &options.banner})
+        for (const Text* input : {static_cast<const Text*>(&stubPath), &options.appinfo,
+                                  &options.list, &options.icon, &options.banner})
             if (SamePath(options.out, *input))
                 throw Exception(
                     FormatText(u"The output \"%s\" would replace an input file", {options.out}));
         stub = InspectStub(stubPath);
     }
-    writes.push_back({RT_RCDATA, u"APPINFO", 0, stub.bannerLanguage, appinfo});
-    writes.push_back({RT_RCDATA, u"LIST", 0, stub.bannerLanguage, list});
+    writes.push_back({RT_RCDATA, u"APPINFO", 0, stub.bannerLanguage, appinfo, {u"appinfo"}});
+    writes.push_back({RT_RCDATA, u"LIST", 0, stub.bannerLanguage, list, {u"list"}});
     uint64_t payloadBytes = 0;
     for (const TPlannedPayload& payload : manifest.payloads) {
         TBytes bytes = ReadWholeFile(JoinPath(options.payload, payload.fileName), u"payload file");
         payloadBytes += bytes.size();
-        writes.push_back({RT_RCDATA, payload.resourceName, 0, stub.bannerLanguage,
-                          std::move(bytes)});
+        writes.push_back({RT_RCDATA, payload.resourceName, 0, stub.bannerLanguage, std::move(bytes),
+                          payload.spellings});
     }
     if (!banner.empty())
-        writes.push_back({RT_RCDATA, u"BANNER", 0, stub.bannerLanguage, banner});
+        writes.push_back({RT_RCDATA, u"BANNER", 0, stub.bannerLanguage, banner, {}});
     if (!icon.empty()) {
         const size_t firstId = size_t{stub.highestIconId} + 1;
         if (firstId + icon.size() > 0xFFFF)
             throw Exception(FormatText(u"The icon \"%s\" has too many images", {options.icon}));
         for (size_t i = 0; i < icon.size(); ++i)
-            writes.push_back({RT_ICON, Text(), static_cast<WORD>(firstId + i), stub.iconLanguage,
-                              icon[i].data});
-        writes.push_back({RT_GROUP_ICON, u"MAINICON", 0, stub.iconLanguage,
-                          BuildIconGroup(icon, static_cast<uint16_t>(firstId))});
+            writes.push_back({RT_ICON,
+                              Text(),
+                              static_cast<WORD>(firstId + i),
+                              stub.iconLanguage,
+                              icon[i].data,
+                              {}});
+        writes.push_back({RT_GROUP_ICON,
+                          u"MAINICON",
+                          0,
+                          stub.iconLanguage,
+                          BuildIconGroup(icon, static_cast<uint16_t>(firstId)),
+                          {}});
     }
 
     const Text summary = Num(manifest.payloads.size()) + u" payload" +
-                         (manifest.payloads.size() == 1 ? u"" : u"s") + u" (" +
-                         Num(payloadBytes) + u" bytes)";
+                         (manifest.payloads.size() == 1 ? u"" : u"s") + u" (" + Num(payloadBytes) +
+                         u" bytes)";
     if (options.mode == TPackMode::Check) {
         output.Out(u"orvane-pack: checks passed: " + summary);
         return 0;
@@ -441,15 +445,13 @@ int RunPack(const TPackOptions& options, const TToolOutput& output)
 
     TTemporaryFile temporary(out + u"." + Num(GetCurrentProcessId()) + u".tmp");
     if (!CopyFileW(W(stubPath), W(temporary.Path()), FALSE))
-        throw Exception(FormatText(u"Cannot write the output \"%s\". %s",
-                                   {temporary.Path(), LastErrorText()}));
+        throw Exception(FormatText(u"Cannot write the output \"%s\". %s", {out, LastErrorText()}));
     SetFileAttributesW(W(temporary.Path()), FILE_ATTRIBUTE_NORMAL);
     UpdateResources(temporary.Path(), writes);
     FinishWrittenFile(temporary.Path(), writes);
     VerifyResources(temporary.Path(), writes);
     if (!MoveFileExW(W(temporary.Path()), W(out), MOVEFILE_REPLACE_EXISTING))
-        throw Exception(
-            FormatText(u"Cannot write the output \"%s\". %s", {out, LastErrorText()}));
+        throw Exception(FormatText(u"Cannot write the output \"%s\". %s", {out, LastErrorText()}));
     temporary.Keep();
 
     Text done = u"orvane-pack: wrote " + options.out + u": " + summary;
@@ -463,23 +465,20 @@ int RunPack(const TPackOptions& options, const TToolOutput& output)
 
 namespace {
 
-Text Padded(TextView text, size_t width)
-{
+Text Padded(TextView text, size_t width) {
     Text out(text);
     if (out.size() < width)
         out.append(width - out.size(), u' ');
     return out;
 }
 
-Text ColourText(int32_t value)
-{
+Text ColourText(int32_t value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%d ($%06X)", value, static_cast<unsigned>(value));
     return FromUtf8(buffer);
 }
 
-std::optional<TPayloadView> TryOpen(const Text& name, HMODULE module)
-{
+std::optional<TPayloadView> TryOpen(const Text& name, HMODULE module) {
     try {
         return OpenPayloadResource(name, module);
     } catch (const Exception&) {
@@ -489,15 +488,13 @@ std::optional<TPayloadView> TryOpen(const Text& name, HMODULE module)
 
 } // namespace
 
-int RunShow(const Text& executable, const TToolOutput& output)
-{
+int RunShow(const Text& executable, const TToolOutput& output) {
     if (GetFileAttributesW(W(executable)) == INVALID_FILE_ATTRIBUTES)
-        throw Exception(
-            FormatText(u"Cannot read \"%s\". %s", {executable, LastErrorText()}));
+        throw Exception(FormatText(u"Cannot read \"%s\". %s", {executable, LastErrorText()}));
     TResourceModule module(executable);
     if (!module.Get())
-        throw Exception(FormatText(u"\"%s\" is not a Windows program. %s",
-                                   {executable, LastErrorText()}));
+        throw Exception(
+            FormatText(u"\"%s\" is not a Windows program. %s", {executable, LastErrorText()}));
     const auto print = output.Out;
     print(u"Installer: " + executable);
 
@@ -551,10 +548,10 @@ int RunShow(const Text& executable, const TToolOutput& output)
                 const Text sub = SubfolderForType(entry.type, layout);
                 return sub.empty() ? Text(u"(terminal folder)") : sub;
             };
-            rows.push_back({{Num(static_cast<uint64_t>(i + 1)), entry.type,
-                             UpperCase(entry.resourceName),
-                             payload ? Num(payload->size) : Text(u"MISSING"), entry.fileName,
-                             folder(TFolderLayout::NewLayout), folder(TFolderLayout::OldLayout)}});
+            rows.push_back(
+                {{Num(static_cast<uint64_t>(i + 1)), entry.type, UpperCase(entry.resourceName),
+                  payload ? Num(payload->size) : Text(u"MISSING"), entry.fileName,
+                  folder(TFolderLayout::NewLayout), folder(TFolderLayout::OldLayout)}});
         }
         print(u"Manifest (LIST): " + Num(rows.size() - 1) + u" entries");
         size_t widths[7] = {};
@@ -570,14 +567,13 @@ int RunShow(const Text& executable, const TToolOutput& output)
     }
 
     if (HRSRC group = FindResourceW(module.Get(), L"MAINICON", RT_GROUP_ICON)) {
-        const auto* data = static_cast<const uint8_t*>(
-            LockResource(LoadResource(module.Get(), group)));
+        const auto* data =
+            static_cast<const uint8_t*>(LockResource(LoadResource(module.Get(), group)));
         Text sizes;
         for (const TIconGroupEntry& entry :
              ParseIconGroup({data, SizeofResource(module.Get(), group)}))
-            sizes += (sizes.empty() ? u"" : u", ") + Num(entry.width) + u"x" +
-                     Num(entry.height) + u" " + Num(entry.bitCount) + u"-bit (#" +
-                     Num(entry.id) + u")";
+            sizes += (sizes.empty() ? u"" : u", ") + Num(entry.width) + u"x" + Num(entry.height) +
+                     u" " + Num(entry.bitCount) + u"-bit (#" + Num(entry.id) + u")";
         print(u"Icon MAINICON: " + sizes);
     } else {
         print(u"Icon MAINICON: missing");

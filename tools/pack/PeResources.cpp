@@ -7,27 +7,23 @@ namespace {
 constexpr uint32_t kRcData = 10;
 constexpr uint32_t kHighBit = 0x80000000u;
 
-[[noreturn]] void Broken(TextView what)
-{
+[[noreturn]] void Broken(TextView what) {
     throw Exception(u"not a usable Windows executable: " + Text(what));
 }
 
 class TReader {
 public:
     explicit TReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    uint16_t Word(size_t at) const
-    {
+    uint16_t Word(size_t at) const {
         Need(at, 2);
         return uint16_t(bytes_[at] | (bytes_[at + 1] << 8));
     }
-    uint32_t Dword(size_t at) const
-    {
+    uint32_t Dword(size_t at) const {
         Need(at, 4);
         return uint32_t(bytes_[at]) | (uint32_t(bytes_[at + 1]) << 8) |
                (uint32_t(bytes_[at + 2]) << 16) | (uint32_t(bytes_[at + 3]) << 24);
     }
-    void Need(size_t at, size_t count) const
-    {
+    void Need(size_t at, size_t count) const {
         if (at > bytes_.size() || count > bytes_.size() - at)
             Broken(u"a header or directory lies outside the file");
     }
@@ -45,8 +41,7 @@ struct TPeLayout {
     size_t sectionCount = 0;
 };
 
-TPeLayout ReadLayout(std::span<const uint8_t> file)
-{
+TPeLayout ReadLayout(std::span<const uint8_t> file) {
     const TReader r(file);
     if (file.size() < 0x40 || r.Word(0) != 0x5A4D) // "MZ"
         Broken(u"no MZ header");
@@ -81,8 +76,7 @@ TPeLayout ReadLayout(std::span<const uint8_t> file)
 }
 
 // The file offset of a relative virtual address, by the section that holds it.
-size_t FileOffset(std::span<const uint8_t> file, const TPeLayout& layout, uint32_t rva)
-{
+size_t FileOffset(std::span<const uint8_t> file, const TPeLayout& layout, uint32_t rva) {
     const TReader r(file);
     for (size_t i = 0; i < layout.sectionCount; ++i) {
         const size_t at = layout.sections + i * 40;
@@ -102,8 +96,7 @@ size_t FileOffset(std::span<const uint8_t> file, const TPeLayout& layout, uint32
 
 } // namespace
 
-int ZeroRcDataSize(std::vector<uint8_t>& file, TextView name)
-{
+int ZeroRcDataSize(std::vector<uint8_t>& file, TextView name) {
     const TPeLayout layout = ReadLayout(file);
     if (layout.resourceRva == 0)
         return 0;
@@ -158,13 +151,11 @@ int ZeroRcDataSize(std::vector<uint8_t>& file, TextView name)
     return changed;
 }
 
-uint32_t PeChecksumField(std::span<const uint8_t> file)
-{
+uint32_t PeChecksumField(std::span<const uint8_t> file) {
     return TReader(file).Dword(ReadLayout(file).checksum);
 }
 
-uint32_t ComputePeChecksum(std::span<const uint8_t> file)
-{
+uint32_t ComputePeChecksum(std::span<const uint8_t> file) {
     const size_t field = ReadLayout(file).checksum;
     uint64_t sum = 0;
     const auto byte = [&](size_t i) -> uint32_t {
@@ -178,8 +169,7 @@ uint32_t ComputePeChecksum(std::span<const uint8_t> file)
     return static_cast<uint32_t>(sum + file.size());
 }
 
-void UpdatePeChecksum(std::vector<uint8_t>& file)
-{
+void UpdatePeChecksum(std::vector<uint8_t>& file) {
     const size_t field = ReadLayout(file).checksum;
     const uint32_t sum = ComputePeChecksum(file);
     for (size_t k = 0; k < 4; ++k)

@@ -11,8 +11,7 @@
 namespace {
 
 // UTF-16 to a console, UTF-8 to a file or pipe.
-void Write(DWORD which, const Text& text)
-{
+void Write(DWORD which, const Text& text) {
     const Text line = text + u"\n";
     HANDLE handle = GetStdHandle(which);
     if (!handle || handle == INVALID_HANDLE_VALUE)
@@ -29,8 +28,7 @@ void Write(DWORD which, const Text& text)
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     const TToolOutput output{[](const Text& text) { Write(STD_OUTPUT_HANDLE, text); },
                              [](const Text& text) { Write(STD_ERROR_HANDLE, text); }};
     std::vector<Text> args;

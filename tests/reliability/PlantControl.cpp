@@ -1,0 +1,25 @@
+// The control program of the planting test: loads the DLLs named on its command line by
+// name alone, as a program does that has not restricted its DLL search, or with
+// "--protected" first after the same two calls the wizard makes at its start. Prints, one
+// line each, the name and the path the loader took it from (or "-" when it failed).
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+int wmain(int argc, wchar_t** argv) {
+    int first = 1;
+    if (argc > 1 && std::wcscmp(argv[1], L"--protected") == 0) {
+        SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+        SetDllDirectoryW(L"");
+        first = 2;
+    }
+    for (int i = first; i < argc; ++i) {
+        const HMODULE module = LoadLibraryW(argv[i]);
+        wchar_t path[MAX_PATH] = L"-";
+        if (module)
+            GetModuleFileNameW(module, path, MAX_PATH);
+        std::wprintf(L"%ls %ls\n", argv[i], path);
+    }
+    return 0;
+}

@@ -1,0 +1,765 @@
+// orvane-pack as vendors run it: the built tool packs a package of the test's own into the
+// bare stub; the installer it writes is read back through the loader and installed into
+// temporary terminal folders with the wizard's own installer, byte for byte, and started as
+// a process. Then the checks as the tool reports them, and the tool's bad input.
+#include "tests/install/InstallTestSupport.h"
+#include "base/Exception.h"
+#include "install/Installer.h"
+#include "install/Payload.h"
+#include "tools/pack/IconFile.h"
+#include "tools/pack/PeResources.h"
+#include "wizard/BrandingSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <set>
+#include <thread>
+#include <windows.h>
+#include <imagehlp.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Text kTool = FromW(ORV_PACK_EXE);
+const Text kStub = FromW(ORV_STUB_EXE);
+const Text kSampleSetup = FromW(ORV_SAMPLE_SETUP_EXE);
+const Text kSource = FromW(ORV_SOURCE_DIR);
+const Text kFixtures = FromW(ORV_FIXTURE_DIR);
+
+Bytes ToBytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes ReadBytes(const Text& path) {
+    const auto bytes = ReadFileBytes(path);
+    EXPECT_TRUE(bytes.has_value()) << ToUtf8(path);
+    return bytes ? ToBytes(*bytes) : Bytes();
+}
+
+void WriteBytes(const Text& path, const Bytes& bytes) {
+    WriteFileBytes(path,
+                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Bytes Utf16WithMark(std::u16string_view text) {
+    Bytes out{0xFF, 0xFE};
+    for (char16_t ch : text) {
+        out.push_back(uint8_t(ch));
+        out.push_back(uint8_t(ch >> 8));
+    }
+    return out;
+}
+
+Bytes Utf8WithMark(std::u16string_view text) {
+    const std::string utf8 = "\xEF\xBB\xBF" + ToUtf8(text);
+    return ToBytes(utf8);
+}
+
+bool Exists(const Text& path) {
+    return GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+struct ToolRun {
+    DWORD code = 0;
+    std::string out;
+    std::string err;
+};
+
+// One argument quoted for the command line as the C runtime splits it: backslashes count
+// only in front of a quote, where they are doubled.
+Text Quote(const Text& arg) {
+    Text out = u"\"";
+    size_t slashes = 0;
+    const auto backslashes = [&out](size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            out.push_back(u'\\');
+    };
+    for (char16_t ch : arg) {
+        if (ch == u'\\') {
+            ++slashes;
+            continue;
+        }
+        backslashes(ch == u'"' ? slashes * 2 + 1 : slashes);
+        slashes = 0;
+        out.push_back(ch);
+    }
+    backslashes(slashes * 2);
+    out.push_back(u'"');
+    return out;
+}
+
+// Runs orvane-pack with these arguments; its output goes to files in a folder of its own,
+// read afterwards.
+ToolRun RunTool(const std::vector<Text>& args) {
+    const TTempFolder scratchFolder;
+    const Text& scratch = scratchFolder.Path();
+    Text command = Quote(kTool);
+    for (const Text& arg : args) {
+        command.push_back(u' ');
+        command.append(Quote(arg));
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    const Text outPath = scratch + u"tool-out.txt";
+    const Text errPath = scratch + u"tool-err.txt";
+    HANDLE out = CreateFileW(W(outPath), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                             nullptr);
+    HANDLE err = CreateFileW(W(errPath), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                             nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::wstring line(W(command));
+    ToolRun run;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &si, &pi)) {
+        ADD_FAILURE() << "cannot start " << ToUtf8(kTool) << ": " << GetLastError();
+        run.code = 9999;
+    } else {
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+        GetExitCodeProcess(pi.hProcess, &run.code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    run.out = ReadFileBytes(outPath).value_or("");
+    run.err = ReadFileBytes(errPath).value_or("");
+    return run;
+}
+
+std::string Show(const ToolRun& run) {
+    return "exit " + std::to_string(run.code) + "\n--- out:\n" + run.out + "--- err:\n" + run.err;
+}
+
+// A module loaded for its resources only.
+class TResourceModule {
+public:
+    explicit TResourceModule(const Text& path)
+        : module_(LoadLibraryExW(W(path), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    ~TResourceModule() {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    HMODULE Get() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+std::optional<Bytes> Resource(HMODULE module, LPCWSTR type, LPCWSTR name) {
+    HRSRC info = FindResourceW(module, name, type);
+    if (!info)
+        return std::nullopt;
+    const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, info)));
+    return Bytes(data, data + SizeofResource(module, info));
+}
+
+BOOL CALLBACK CollectId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR ids) {
+    if (IS_INTRESOURCE(name))
+        reinterpret_cast<std::set<int>*>(ids)->insert(
+            static_cast<int>(reinterpret_cast<ULONG_PTR>(name)));
+    return TRUE;
+}
+
+std::set<int> IconIds(const Text& executable) {
+    TResourceModule module(executable);
+    std::set<int> ids;
+    EnumResourceNamesW(module.Get(), RT_ICON, CollectId, reinterpret_cast<LONG_PTR>(&ids));
+    return ids;
+}
+
+// The files below a folder with their bytes.
+std::map<Text, Bytes> TreeWithBytes(const Text& root) {
+    std::map<Text, Bytes> out;
+    for (const Text& relative : ListTree(root))
+        if (relative.back() != u'\\')
+            out[relative] = ReadBytes(root + relative);
+    return out;
+}
+
+// --- The test's own package -------------------------------------------------------------
+
+const std::u16string_view kAppInfo = u"; Nordlicht branding, UTF-16 with its mark\r\n"
+                                     u"[General]\r\n"
+                                     u"WindowTitle=Nordlicht Trader\r\n"
+                                     u"ProductName=Nordlicht\r\n"
+                                     u"ProductLicense=Pro Edition\r\n"
+                                     u"ProductVersion=v3.1\r\n"
+                                     u"ProductURL=www.nordlicht.example\r\n"
+                                     u"ProductURLColor=0x00FFFF\r\n"
+                                     u"LabelName1=Nordlicht\r\n"
+                                     u"LabelName2=Z\u00fcrich Pro\r\n"
+                                     u"LabelName3=v3.1\r\n"
+                                     u"LabelColor1=$0000FF\r\n"
+                                     u"LabelColor2=x00A5FF\r\n"
+                                     u"LabelColor3=16777215\r\n"
+                                     u"LabelFontSize1=16\r\n"
+                                     u"LabelFontSize2 =  12\r\n"
+                                     u"LabelFontSize3=0X0E\r\n";
+
+const std::vector<Text> kListLines{u"ea:ea1 Nordlicht.ex4",
+                                   u"indicator:ind1 Nordlicht B\u00e4nder.ex4",
+                                   u"include:inc1 Nordlicht\\Common.mqh",
+                                   u"file:empty Nordlicht\\Leer.txt",
+                                   u"library:dll1 Nordlicht.dll",
+                                   u"other:readme Nordlicht-Liesmich.txt",
+                                   u"ea:EA1 Nordlicht Kopie.ex4"};
+
+Bytes Pattern(size_t size, uint32_t seed) {
+    Bytes out(size);
+    uint32_t x = seed;
+    for (uint8_t& b : out) {
+        x = x * 1664525u + 1013904223u;
+        b = uint8_t(x >> 24);
+    }
+    return out;
+}
+
+// The payload folder: file name -> bytes; names in several letter cases.
+std::map<Text, Bytes> PayloadFiles() {
+    Bytes everyByte(1200);
+    for (size_t i = 0; i < everyByte.size(); ++i)
+        everyByte[i] = uint8_t(i * 37 + 11);
+    return {{u"EA1", everyByte},
+            {u"ind1", Pattern(4096, 1)},
+            {u"Inc1", ToBytes("#property strict\r\nint Common() { return 1; }\r\n")},
+            {u"empty", {}},
+            {u"DLL1", Pattern(300 * 1024 + 7, 2)},
+            {u"readme", ToBytes("Nordlicht\nLiesmich\n")}};
+}
+
+class PackedPackage : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TTempFolder;
+        const Text& root = folder_->Path();
+        WriteBytes(root + u"APPINFO", Utf16WithMark(kAppInfo));
+        Text list;
+        for (const Text& line : kListLines)
+            list += line + u"\r\n";
+        WriteBytes(root + u"LIST", Utf8WithMark(list));
+        folder_->MakeFolder(u"payload");
+        for (const auto& [name, bytes] : PayloadFiles())
+            WriteBytes(root + u"payload\\" + name, bytes);
+        setup_ = root + u"Nordlicht-Setup.exe";
+        // No --stub: the bare stub beside the tool.
+        run_ = new ToolRun(
+            RunTool({u"--appinfo", root + u"APPINFO", u"--list", root + u"LIST", u"--payload",
+                     root + u"payload", u"--icon", kFixtures + u"icon.ico", u"--banner",
+                     kFixtures + u"banner.jpg", u"--out", setup_}));
+    }
+    static void TearDownTestSuite() {
+        delete run_;
+        delete folder_;
+    }
+    void SetUp() override { ASSERT_EQ(run_->code, 0u) << Show(*run_); }
+
+    static TTempFolder* folder_;
+    static ToolRun* run_;
+    static Text setup_;
+};
+
+TTempFolder* PackedPackage::folder_ = nullptr;
+ToolRun* PackedPackage::run_ = nullptr;
+Text PackedPackage::setup_;
+
+TEST_F(PackedPackage, PacksWithoutFindingsAndLeavesOnlyTheInstaller) {
+    EXPECT_TRUE(run_->err.empty()) << Show(*run_);
+    EXPECT_NE(run_->out.find("wrote"), std::string::npos) << Show(*run_);
+    EXPECT_NE(run_->out.find("6 payloads"), std::string::npos) << Show(*run_);
+    const std::vector<Text> top{u"APPINFO", u"LIST", u"Nordlicht-Setup.exe"};
+    std::vector<Text> files;
+    for (const Text& entry : ListTree(folder_->Path()))
+        if (entry.find(u'\\') == Text::npos)
+            files.push_back(entry);
+    EXPECT_EQ(files, top); // no temporary file left beside the output
+}
+
+TEST_F(PackedPackage, BrandingReadsBackInEveryNotation) {
+    TResourceModule module(setup_);
+    ASSERT_TRUE(module.Get());
+    TBrandingSettings b;
+    ReadBranding(b, OpenPayloadResource(u"appinfo", module.Get()).Bytes());
+    EXPECT_EQ(b.WindowTitle, u"Nordlicht Trader");
+    EXPECT_EQ(b.ProductName, u"Nordlicht");
+    EXPECT_EQ(b.ProductLicense, u"Pro Edition");
+    EXPECT_EQ(b.ProductVersion, u"v3.1");
+    EXPECT_EQ(b.ProductURL, u"www.nordlicht.example");
+    EXPECT_EQ(b.LabelName1, u"Nordlicht");
+    EXPECT_EQ(b.LabelName2, u"Z\u00fcrich Pro");
+    EXPECT_EQ(b.LabelName3, u"v3.1");
+    EXPECT_EQ(b.LabelColor1, 0x0000FF);
+    EXPECT_EQ(b.LabelColor2, 0x00A5FF);
+    EXPECT_EQ(b.LabelColor3, 0xFFFFFF);
+    EXPECT_EQ(b.ProductURLColor, 0x00FFFF);
+    EXPECT_EQ(b.LabelFontSize1, 16);
+    EXPECT_EQ(b.LabelFontSize2, 12);
+    EXPECT_EQ(b.LabelFontSize3, 14);
+    // The resource is the file as the vendor wrote it.
+    EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"APPINFO"), Utf16WithMark(kAppInfo));
+}
+
+TEST_F(PackedPackage, InstallsEveryByteIntoBothLayouts) {
+    TResourceModule module(setup_);
+    ASSERT_TRUE(module.Get());
+    const TextList manifest = LoadManifest(module.Get());
+    EXPECT_EQ(manifest.Items(), kListLines);
+
+    const std::map<Text, Bytes> payload = PayloadFiles();
+    const auto expected = [&](const Text& experts, const Text& indicators, const Text& include,
+                              const Text& files, const Text& libraries) {
+        return std::map<Text, Bytes>{
+            {experts + u"Nordlicht.ex4", payload.at(u"EA1")},
+            {experts + u"Nordlicht Kopie.ex4", payload.at(u"EA1")},
+            {indicators + u"Nordlicht B\u00e4nder.ex4", payload.at(u"ind1")},
+            {include + u"Nordlicht\\Common.mqh", payload.at(u"Inc1")},
+            {files + u"Nordlicht\\Leer.txt", payload.at(u"empty")},
+            {libraries + u"Nordlicht.dll", payload.at(u"DLL1")},
+            {u"Nordlicht-Liesmich.txt", payload.at(u"readme")}};
+    };
+
+    TTempFolder terminals;
+    int32_t failed = 0;
+    Text current;
+    const TextList none;
+    std::vector<Text> log;
+    const TInstallRun run{.ManifestList = manifest,
+                          .OriginFolderList = none,
+                          .DataFolderList = none,
+                          .InstallFailed = failed,
+                          .CurrentInstallFolder = current,
+                          .Log = [&](const Text& line) { log.push_back(line); },
+                          .Module = module.Get()};
+    const Text fresh = terminals.MakeFolder(u"New Terminal");
+    const Text old = terminals.MakeFolder(u"Old Terminal");
+    InstallPackageInto(fresh, TFolderLayout::NewLayout, run);
+    InstallPackageInto(old, TFolderLayout::OldLayout, run);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(log.size(), 2 * kListLines.size());
+
+    EXPECT_EQ(TreeWithBytes(fresh),
+              expected(u"MQL4\\Experts\\", u"MQL4\\Indicators\\", u"MQL4\\Include\\",
+                       u"MQL4\\Files\\", u"MQL4\\Libraries\\"));
+    EXPECT_EQ(TreeWithBytes(old),
+              expected(u"experts\\", u"experts\\indicators\\", u"experts\\include\\",
+                       u"experts\\files\\", u"experts\\libraries\\"));
+}
+
+TEST_F(PackedPackage, EmptyPayloadIsAResourceOfZeroBytes) {
+    // Written with one byte and set to 0 afterwards: the loader finds it and hands out
+    // nothing, so the wizard installs an empty file instead of reporting it missing.
+    TResourceModule module(setup_);
+    HRSRC info = FindResourceW(module.Get(), L"EMPTY", RT_RCDATA);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(SizeofResource(module.Get(), info), 0u);
+    EXPECT_EQ(OpenPayloadResource(u"empty", module.Get()).size, 0u);
+}
+
+TEST_F(PackedPackage, IconAndBannerAreReplaced) {
+    TResourceModule module(setup_);
+    const auto group = Resource(module.Get(), RT_GROUP_ICON, L"MAINICON");
+    ASSERT_TRUE(group);
+    const std::vector<TIconImage> images = ParseIconFile(ReadBytes(kFixtures + u"icon.ico"));
+    const std::vector<TIconGroupEntry> entries = ParseIconGroup(*group);
+    ASSERT_EQ(entries.size(), images.size());
+    const std::set<int> stubIds = IconIds(kStub);
+    ASSERT_FALSE(stubIds.empty());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_FALSE(stubIds.contains(entries[i].id)) << entries[i].id;
+        EXPECT_EQ(Resource(module.Get(), RT_ICON, MAKEINTRESOURCEW(entries[i].id)), images[i].data);
+    }
+    EXPECT_EQ(entries[0].width, 48);
+    EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"BANNER"), ReadBytes(kFixtures + u"banner.jpg"));
+}
+
+TEST_F(PackedPackage, ChecksumIsTheFilesOwn) {
+    DWORD header = 0;
+    DWORD computed = 0;
+    ASSERT_EQ(MapFileAndCheckSumW(W(setup_), &header, &computed), CHECKSUM_SUCCESS);
+    EXPECT_EQ(header, computed);
+    const Bytes file = ReadBytes(setup_);
+    EXPECT_EQ(ComputePeChecksum(file), computed);
+    EXPECT_EQ(PeChecksumField(file), header);
+}
+
+TEST_F(PackedPackage, ShowPrintsBrandingAndManifest) {
+    const ToolRun run = RunTool({u"--show", setup_});
+    ASSERT_EQ(run.code, 0u) << Show(run);
+    for (const char* part :
+         {"caption          Nordlicht Trader - Orvane Wizard", "LabelColor2      = 42495 ($00A5FF)",
+          "LabelFontSize3   = 14", "Manifest (LIST): 7 entries", "Nordlicht\\Leer.txt",
+          "MQL4\\Indicators", "experts\\indicators", "(terminal folder)",
+          "Icon MAINICON: 48x48 32-bit", "Banner: 165 x 315 JPEG"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << Show(run);
+    // Rows of the manifest table, as words: line, type, resource, size, file name (which
+    // may hold spaces), new-layout subfolder, old-layout subfolder.
+    const auto row = [&](const std::string& resource) {
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
+            if (row.size() >= 7 && row[2] == resource)
+                return row;
+        }
+        return std::vector<std::string>{};
+    };
+    EXPECT_EQ(row("EMPTY"),
+              (std::vector<std::string>{"4", "file", "EMPTY", "0", "Nordlicht\\Leer.txt",
+                                        "MQL4\\Files", "experts\\files"}))
+        << Show(run);
+    EXPECT_EQ(row("DLL1"),
+              (std::vector<std::string>{"5", "library", "DLL1", "307207", "Nordlicht.dll",
+                                        "MQL4\\Libraries", "experts\\libraries"}))
+        << Show(run);
+}
+
+BOOL CALLBACK FindOwnWindow(HWND hwnd, LPARAM lp) {
+    auto* found = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t className[32] = {};
+    GetClassNameW(hwnd, className, 32);
+    if (pid == found->first && std::wstring(className) == L"OrvForm" && IsWindowVisible(hwnd)) {
+        found->second = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TEST_F(PackedPackage, StartsAsTheBrandedWizard) {
+    std::wstring command = L"\"" + std::wstring(W(setup_)) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &si, &pi))
+        << GetLastError();
+    std::pair<DWORD, HWND> found{pi.dwProcessId, nullptr};
+    for (int i = 0; i < 1000 && !found.second; ++i) {
+        EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&found));
+        if (!found.second)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(found.second, nullptr);
+    wchar_t caption[128] = {};
+    GetWindowTextW(found.second, caption, 128);
+    EXPECT_EQ(std::wstring(caption), L"Nordlicht Trader - Orvane Wizard");
+    EXPECT_NE(FindWindowExW(found.second, nullptr, L"Static", L"Z\u00fcrich Pro"), nullptr);
+    PostMessageW(found.second, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 1234;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+// --- The checks through the tool, and bad input -----------------------------------------
+
+// A small package folder that each case varies.
+struct TPackage {
+    TTempFolder folder;
+    Text appinfo = folder.Path() + u"APPINFO";
+    Text list = folder.Path() + u"LIST";
+    Text payload = folder.MakeFolder(u"payload");
+    Text outFolder = folder.MakeFolder(u"out");
+    Text out = outFolder + u"Setup.exe";
+
+    TPackage(std::string_view appinfoText, std::string_view listText) {
+        WriteFileBytes(appinfo, appinfoText);
+        WriteFileBytes(list, listText);
+        WriteFileBytes(payload + u"ea1", "expert");
+        WriteFileBytes(payload + u"file1", "text");
+    }
+    std::vector<Text> Args(std::vector<Text> extra = {}) const {
+        std::vector<Text> args{u"--appinfo", appinfo, u"--list", list,
+                               u"--payload", payload, u"--out",  out};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+};
+
+constexpr std::string_view kGoodAppInfo = "[General]\r\nWindowTitle=Small\r\n";
+constexpr std::string_view kGoodList = "ea:ea1 Small.ex4\r\nfile:file1 Small.txt\r\n";
+
+struct CheckRun {
+    std::string name;
+    std::string appinfo;
+    std::string list;
+    std::vector<Text> extra;
+    DWORD code;
+    std::vector<std::string> parts; // in the error output
+    bool written;
+};
+
+std::ostream& operator<<(std::ostream& os, const CheckRun& c) {
+    return os << c.name;
+}
+
+class ToolChecks : public testing::TestWithParam<CheckRun> {};
+
+TEST_P(ToolChecks, ReportAndExitCode) {
+    const CheckRun& c = GetParam();
+    TPackage package(c.appinfo, c.list);
+    const ToolRun run = RunTool(package.Args(c.extra));
+    EXPECT_EQ(run.code, c.code) << Show(run);
+    for (const std::string& part : c.parts)
+        EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << Show(run);
+    EXPECT_EQ(Exists(package.out), c.written) << Show(run);
+    EXPECT_EQ(ListTree(package.outFolder).size(), c.written ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ToolChecks,
+    testing::Values(
+        CheckRun{"clean", std::string(kGoodAppInfo), std::string(kGoodList), {}, 0, {}, true},
+        CheckRun{"error stops the build",
+                 std::string(kGoodAppInfo),
+                 "ea:ea1 Small.ex4\r\nfile:gone ..\\Small.txt\r\n",
+                 {},
+                 1,
+                 {"LIST:2: error: no file in the payload folder provides the resource \"gone\"",
+                  "LIST:2: error: the file name \"..\\Small.txt\" climbs out",
+                  "payload\\file1: warning: no manifest line names \"file1\"",
+                  "    fix: ", "2 errors, 1 warning", "no installer written"},
+                 false},
+        CheckRun{"warnings do not",
+                 "[General]\r\nLabelFontSize1=15pt\r\n",
+                 "EA:ea1 Small.ex4\r\nfile:file1 Small.txt\r\n",
+                 {},
+                 0,
+                 {"APPINFO:2: warning: LabelFontSize1 = \"15pt\"", "uses the default 13",
+                  "LIST:1: warning: the type \"EA\" is not \"ea\"", "0 errors, 2 warnings"},
+                 true},
+        CheckRun{"warnings with --strict",
+                 "[General]\r\nLabelFontSize1=15pt\r\n",
+                 std::string(kGoodList),
+                 {u"--strict"},
+                 1,
+                 {"warning: LabelFontSize1", "--strict"},
+                 false},
+        CheckRun{"banner of another size",
+                 std::string(kGoodAppInfo),
+                 std::string(kGoodList),
+                 {u"--banner", kFixtures + u"banner-small.jpg"},
+                 0,
+                 {"warning: the banner is 120 x 80 pixels"},
+                 true},
+        CheckRun{"check only",
+                 std::string(kGoodAppInfo),
+                 std::string(kGoodList),
+                 {u"--check"},
+                 0,
+                 {},
+                 false},
+        CheckRun{"check finds the error",
+                 "[General]\r\nProductName=Joe's\r\n",
+                 "ea:ea1\r\n",
+                 {u"--check"},
+                 1,
+                 {"APPINFO:2: warning: ProductName holds a quote", "LIST:1: error: no space",
+                  "the checks failed"},
+                 false},
+        CheckRun{"empty APPINFO and LIST are stored, not lost",
+                 "",
+                 "",
+                 {},
+                 0,
+                 {"warning: no [General] section", "warning: the manifest names no file"},
+                 true}));
+
+TEST(ToolChecks, EmptyTextsReadBackAsEmptyResources) {
+    TPackage package("", "");
+    DeleteFileW(W(package.payload + u"ea1"));
+    DeleteFileW(W(package.payload + u"file1"));
+    const ToolRun run = RunTool(package.Args());
+    ASSERT_EQ(run.code, 0u) << Show(run);
+    TResourceModule module(package.out);
+    EXPECT_TRUE(LoadManifest(module.Get()).Items().empty());
+    EXPECT_EQ(OpenPayloadResource(u"appinfo", module.Get()).size, 0u);
+}
+
+struct BadInput {
+    std::string name;
+    std::function<std::vector<Text>(const TPackage&)> args;
+    std::string part;
+};
+
+std::ostream& operator<<(std::ostream& os, const BadInput& c) {
+    return os << c.name;
+}
+
+class ToolBadInput : public testing::TestWithParam<BadInput> {};
+
+TEST_P(ToolBadInput, ExitsWithTwoAndWritesNothing) {
+    TPackage package(kGoodAppInfo, kGoodList);
+    const std::vector<Text> args = GetParam().args(package);
+    const std::vector<Text> before = ListTree(package.folder.Path());
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.code, 2u) << Show(run);
+    EXPECT_NE(run.err.find(GetParam().part), std::string::npos) << Show(run);
+    EXPECT_EQ(ListTree(package.folder.Path()), before) << Show(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolBadInput,
+    testing::Values(BadInput{"missing APPINFO",
+                             [](const TPackage& p) {
+                                 auto a = p.Args();
+                                 a[1] = p.folder.Path() + u"NOPE";
+                                 return a;
+                             },
+                             "Cannot read the APPINFO file"},
+                    BadInput{"missing payload folder",
+                             [](const TPackage& p) {
+                                 auto a = p.Args();
+                                 a[5] = p.folder.Path() + u"nowhere";
+                                 return a;
+                             },
+                             "Cannot read the payload folder"},
+                    BadInput{"payload folder is a file",
+                             [](const TPackage& p) {
+                                 auto a = p.Args();
+                                 a[5] = p.appinfo;
+                                 return a;
+                             },
+                             "is a file, not a folder"},
+                    BadInput{"stub is no wizard",
+                             [](const TPackage& p) {
+                                 return p.Args({u"--stub", kTool});
+                             },
+                             "is not an Orvane wizard"},
+                    BadInput{"stub is no program",
+                             [](const TPackage& p) {
+                                 return p.Args({u"--stub", p.appinfo});
+                             },
+                             "is not a Windows program"},
+                    BadInput{"stub already packed",
+                             [](const TPackage& p) {
+                                 return p.Args({u"--stub", kSampleSetup});
+                             },
+                             "already carries a package"},
+                    BadInput{"stub missing",
+                             [](const TPackage& p) {
+                                 return p.Args({u"--stub", p.folder.Path() + u"x.exe"});
+                             },
+                             "Cannot read the stub"},
+                    BadInput{"output folder missing",
+                             [](const TPackage& p) {
+                                 auto a = p.Args();
+                                 a[7] = p.folder.Path() + u"no\\Setup.exe";
+                                 return a;
+                             },
+                             "does not exist"},
+                    BadInput{"output replaces an input",
+                             [](const TPackage& p) {
+                                 auto a = p.Args();
+                                 a[7] = p.list;
+                                 return a;
+                             },
+                             "would replace an input file"},
+                    BadInput{"banner is no JPEG",
+                             [](const TPackage& p) {
+                                 return p.Args({u"--banner", p.list});
+                             },
+                             "is not a JPEG picture"},
+                    BadInput{"icon is no icon",
+                             [](const TPackage& p) {
+                                 return p.Args({u"--icon", p.list});
+                             },
+                             "is not usable"},
+                    BadInput{"unknown option",
+                             [](const TPackage& p) { return p.Args({u"--colour"}); },
+                             "unknown option"},
+                    BadInput{"missing --out",
+                             [](const TPackage& p) {
+                                 auto a = p.Args();
+                                 a.resize(6);
+                                 return a;
+                             },
+                             "--out is missing"}));
+
+TEST(ToolBadInput, OutputThatCannotBeReplacedStaysAsItWas) {
+    // The output is held open without sharing (as a running installer would be): the final
+    // rename fails, the old file keeps its bytes and no temporary file is left.
+    TPackage package(kGoodAppInfo, kGoodList);
+    WriteFileBytes(package.out, "old installer");
+    HANDLE held = CreateFileW(W(package.out), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ToolRun run = RunTool(package.Args());
+    CloseHandle(held);
+    EXPECT_EQ(run.code, 2u) << Show(run);
+    EXPECT_NE(run.err.find("Cannot write the output"), std::string::npos) << Show(run);
+    EXPECT_EQ(ReadFileBytes(package.out), "old installer");
+    EXPECT_EQ(ListTree(package.outFolder), std::vector<Text>{u"Setup.exe"});
+}
+
+TEST(ToolBadInput, ShowOfAFileThatIsNoProgram) {
+    TPackage package(kGoodAppInfo, kGoodList);
+    const ToolRun run = RunTool({u"--show", package.list});
+    EXPECT_EQ(run.code, 2u) << Show(run);
+    EXPECT_NE(run.err.find("is not a Windows program"), std::string::npos) << Show(run);
+}
+
+// --- The build's own packed sample ------------------------------------------------------
+
+TEST(SampleSetup, CarriesTheSamplePackageByteForByte) {
+    TResourceModule module(kSampleSetup);
+    ASSERT_TRUE(module.Get()) << ToUtf8(kSampleSetup);
+    const Text sample = kSource + u"\\resources\\sample\\";
+    EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"APPINFO"), ReadBytes(sample + u"APPINFO"));
+    EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"LIST"), ReadBytes(sample + u"LIST"));
+    for (const wchar_t* name : {L"EA1", L"EA2", L"DLL1", L"FILE1"})
+        EXPECT_EQ(Resource(module.Get(), RT_RCDATA, name),
+                  ReadBytes(sample + u"payload\\" + FromW(name)));
+    // The stub's own banner and icon stay.
+    TResourceModule stub(kStub);
+    EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"BANNER"),
+              Resource(stub.Get(), RT_RCDATA, L"BANNER"));
+    EXPECT_EQ(Resource(module.Get(), RT_GROUP_ICON, L"MAINICON"),
+              Resource(stub.Get(), RT_GROUP_ICON, L"MAINICON"));
+}
+
+TEST(SampleSetup, BareStubCarriesNoPackage) {
+    TResourceModule stub(kStub);
+    ASSERT_TRUE(stub.Get());
+    EXPECT_FALSE(Resource(stub.Get(), RT_RCDATA, L"APPINFO"));
+    EXPECT_FALSE(Resource(stub.Get(), RT_RCDATA, L"LIST"));
+    EXPECT_TRUE(Resource(stub.Get(), RT_RCDATA, L"BANNER"));
+    EXPECT_TRUE(Resource(stub.Get(), RT_GROUP_ICON, L"MAINICON"));
+}
+
+TEST(PeBytes, ZeroSizeTouchesOnlyTheNamedResource) {
+    Bytes file = ReadBytes(kSampleSetup);
+    const Bytes before = file;
+    EXPECT_EQ(ZeroRcDataSize(file, u"NOSUCH"), 0);
+    EXPECT_EQ(file, before);
+    EXPECT_EQ(ZeroRcDataSize(file, u"FILE1"), 1);
+    UpdatePeChecksum(file);
+    TTempFolder temp;
+    const Text copy = temp.Path() + u"copy.exe";
+    WriteBytes(copy, file);
+    {
+        TResourceModule module(copy);
+        EXPECT_EQ(OpenPayloadResource(u"file1", module.Get()).size, 0u);
+        EXPECT_EQ(OpenPayloadResource(u"ea1", module.Get()).size, 1200u);
+    }
+    DWORD header = 0, computed = 0;
+    ASSERT_EQ(MapFileAndCheckSumW(W(copy), &header, &computed), CHECKSUM_SUCCESS);
+    EXPECT_EQ(header, computed);
+    Bytes notPe = ToBytes("MZ but nothing else follows, certainly no PE header at all");
+    EXPECT_THROW(ZeroRcDataSize(notPe, u"X"), Exception);
+}
+
+} // namespace
