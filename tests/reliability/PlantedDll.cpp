@@ -11,8 +11,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (length == 0 || length >= MAX_PATH)
         return TRUE;
     lstrcatW(path, L".loaded");
-    const HANDLE marker = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE marker = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (marker != INVALID_HANDLE_VALUE) {
         char program[MAX_PATH] = {};
         const DWORD size = GetModuleFileNameA(nullptr, program, MAX_PATH);

@@ -1,0 +1,175 @@
+// DLL planting: the wizard is usually started from a Downloads folder full of other files,
+// some of which may carry the names of system DLLs. A DLL planted beside the wizard must
+// never be loaded, at start-up or later (the folder picker loads much of the shell).
+//
+// Wine takes some DLLs from the program's own folder before its built-in ones (the control
+// test proves it for the names below), so the planting is real here: each planted copy
+// leaves a marker file when anything loads it.
+#include "ProcessSupport.h"
+#include "base/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Names Wine loads from beside a program that does not restrict its DLL search.
+const Text kPlantableUnderWine[] = {u"dwmapi.dll",  u"cryptbase.dll", u"profapi.dll",
+                                    u"userenv.dll", u"propsys.dll",   u"ntmarta.dll",
+                                    u"linkinfo.dll"};
+// Further names that Windows and Wine load on demand and that classic planting attacks use.
+const Text kAlsoPlanted[] = {u"shcore.dll",  u"textshaping.dll", u"devobj.dll",   u"dhcpcsvc.dll",
+                             u"version.dll", u"uxtheme.dll",     u"winmm.dll",    u"dbghelp.dll",
+                             u"wininet.dll", u"cryptsp.dll",     u"secur32.dll",  u"iphlpapi.dll",
+                             u"msimg32.dll", u"riched20.dll",    u"setupapi.dll", u"oleacc.dll",
+                             u"apphelp.dll", u"mpr.dll",         u"sspicli.dll",  u"wtsapi32.dll",
+                             u"netapi32.dll"};
+
+class DllPlanting : public testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        downloads_ = FromW(temp) + u"orv-downloads-" +
+                     FromUtf8(std::to_string(GetCurrentProcessId())) + u"\\";
+        ASSERT_TRUE(CreateDirectoryW(W(downloads_), nullptr));
+        const Text planted = TestExeFolder() + u"reliability_planted_dll.dll";
+        for (const Text& name : kPlantableUnderWine)
+            ASSERT_TRUE(CopyTo(planted, downloads_ + name)) << ToUtf8(name);
+        for (const Text& name : kAlsoPlanted)
+            ASSERT_TRUE(CopyTo(planted, downloads_ + name)) << ToUtf8(name);
+    }
+
+    void TearDown() override {
+        WIN32_FIND_DATAW data{};
+        const HANDLE find = FindFirstFileW(W(downloads_ + u"*"), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                DeleteFileW(W(downloads_ + FromW(data.cFileName)));
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        RemoveDirectoryW(W(downloads_));
+    }
+
+    // The planted names whose marker exists, each with the program that loaded it.
+    std::vector<std::string> Markers() const {
+        std::vector<std::string> loaded;
+        WIN32_FIND_DATAW data{};
+        const HANDLE find = FindFirstFileW(W(downloads_ + u"*.loaded"), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return loaded;
+        do {
+            loaded.push_back(ToUtf8(FromW(data.cFileName)));
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+        std::sort(loaded.begin(), loaded.end());
+        return loaded;
+    }
+
+    void RemoveMarkers() const {
+        for (const std::string& marker : Markers())
+            DeleteFileW(W(downloads_ + FromUtf8(marker)));
+    }
+
+    Text AllNames() const {
+        Text names;
+        for (const Text& name : kPlantableUnderWine)
+            names += u" " + name;
+        for (const Text& name : kAlsoPlanted)
+            names += u" " + name;
+        return names;
+    }
+
+    Text downloads_;
+};
+
+} // namespace
+
+// The plant works: a program without the wizard's protection that loads these names gets
+// the planted copies; with the two calls the wizard makes first, it gets none of them.
+TEST_F(DllPlanting, ControlProgramGetsThePlantedCopiesUnlessProtected) {
+    ASSERT_TRUE(
+        CopyTo(TestExeFolder() + u"reliability_plant_control.exe", downloads_ + u"control.exe"));
+    {
+        TChildProcess control(u"\"" + downloads_ + u"control.exe\"" + AllNames(), downloads_);
+        ASSERT_TRUE(control.Started());
+        ASSERT_EQ(control.WaitForExit(), 0u);
+    }
+    const std::vector<std::string> unprotected = Markers();
+    for (const Text& name : kPlantableUnderWine) {
+        const std::string marker = ToUtf8(name) + ".loaded";
+        EXPECT_NE(std::find(unprotected.begin(), unprotected.end(), marker), unprotected.end())
+            << ToUtf8(name) << " was not taken from beside the program";
+    }
+
+    RemoveMarkers();
+    {
+        TChildProcess control(u"\"" + downloads_ + u"control.exe\" --protected" + AllNames(),
+                              downloads_);
+        ASSERT_TRUE(control.Started());
+        ASSERT_EQ(control.WaitForExit(), 0u);
+    }
+    EXPECT_EQ(Markers(), std::vector<std::string>{});
+}
+
+// The wizard, copied into the folder and started there as a user starts a download: through
+// the search to page 1, on to page 2, the folder picker opened and cancelled, the window
+// closed. No planted DLL is loaded at any point, and no module of the running wizard comes
+// from its folder but the wizard itself.
+TEST_F(DllPlanting, WizardStartedFromDownloadsLoadsNoPlantedDll) {
+    const Text exe = downloads_ + u"Pilot-Pack-Setup.exe";
+    ASSERT_TRUE(CopyTo(FromW(ORV_WIZARD_EXE), exe));
+    TChildProcess wizard(u"\"" + exe + u"\"", downloads_);
+    ASSERT_TRUE(wizard.Started());
+
+    HWND form = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (form = FindProcessWindow(wizard.Id(), L"OrvForm")); }))
+        << "no wizard window; planted DLLs loaded: " << testing::PrintToString(Markers());
+    const HWND next = FindChild(form, L"Button", L"&Next");
+    const HWND browse = FindChild(form, L"Button", L"&Browse...");
+    ASSERT_TRUE(next && browse);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(next) != FALSE; })) << "page 1 not reached";
+    PostMessageW(next, BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(browse) != FALSE; })) << "no page 2";
+
+    const auto fromDownloads = [&] {
+        std::vector<Text> found;
+        for (const Text& path : LoadedModules(wizard.Id()))
+            if (path.starts_with(UpperCase(downloads_)) && path != UpperCase(exe))
+                found.push_back(path);
+        return found;
+    };
+    const std::vector<Text> modules = LoadedModules(wizard.Id());
+    EXPECT_FALSE(modules.empty()) << "the module list of the wizard could not be read";
+    EXPECT_EQ(fromDownloads(), std::vector<Text>{});
+
+    // The folder picker: much of the shell is loaded now.
+    PostMessageW(browse, BM_CLICK, 0, 0);
+    HWND picker = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (picker = FindProcessWindow(wizard.Id(), L"#32770")); }))
+        << "the folder picker did not open";
+    EXPECT_EQ(fromDownloads(), std::vector<Text>{});
+    if (picker) {
+        PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(picker); }));
+    }
+
+    // Names that could have been planted, loaded from where they belong: the test covers
+    // DLLs the wizard really loads.
+    std::vector<Text> relevant;
+    for (const Text& path : LoadedModules(wizard.Id())) {
+        const Text name = path.substr(path.find_last_of(u'\\') + 1);
+        for (const Text& planted : kAlsoPlanted)
+            if (name == UpperCase(planted))
+                relevant.push_back(path);
+    }
+    EXPECT_FALSE(relevant.empty());
+    for (const Text& path : relevant)
+        std::printf("loaded from its own place: %s\n", ToUtf8(path).c_str());
+
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(wizard.WaitForExit(), 0u);
+    EXPECT_EQ(Markers(), std::vector<std::string>{}) << "planted DLLs were loaded by the wizard";
+}

@@ -1,0 +1,402 @@
+// Write faults during the copy step, made for real where the system can make them, driven
+// through the real wizard window as a user drives it. For every fault: the message the
+// user is shown, the user's old file intact, no temporary file left, nothing written
+// outside the target folder.
+//
+// Faults that need a small full disk or a read-only volume run only under
+// mounted-faults.sh, which mounts them and names them in ORV_SMALL_DISK and
+// ORV_READONLY_ROOT; elsewhere those tests are skipped.
+#include "ProcessSupport.h"
+#include "tests/app/WizardTestSupport.h"
+#include "tests/install/InstallTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace {
+
+const std::string kOldContent = "the user's previous file";
+const Text kFailureMessage = u"Orvane Wizard was not able to install files on your computer due "
+                             u"to an unknown error. Installation wizard will quit!";
+
+// One of the test packages, put in place of the wizard's own resources for one test.
+class TPackage {
+public:
+    explicit TPackage(const Text& name)
+        : module_(LoadLibraryExW(W(TestExeFolder() + u"reliability_" + name + u".dll"), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {
+        SetWizardResourceModule(module_);
+    }
+    ~TPackage() {
+        SetWizardResourceModule(nullptr);
+        if (module_)
+            FreeLibrary(module_);
+    }
+    TPackage(const TPackage&) = delete;
+    TPackage& operator=(const TPackage&) = delete;
+    bool Loaded() const { return module_ != nullptr; }
+
+private:
+    HMODULE module_;
+};
+
+// Every entry below a folder with its size and last write time: two states are equal only
+// when nothing below the folder was added, removed or written.
+using TTreeState = std::vector<std::tuple<Text, uint64_t, uint64_t>>;
+
+void CollectState(const Text& root, const Text& relative, const Text& skip, TTreeState& out) {
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW(W(root + relative + u"*"), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const Text name = FromW(data.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        const Text path = relative + name + (folder ? u"\\" : u"");
+        if (path == skip)
+            continue;
+        const uint64_t size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        const uint64_t written = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                 data.ftLastWriteTime.dwLowDateTime;
+        out.emplace_back(path, folder ? 0 : size, folder ? 0 : written);
+        if (folder)
+            CollectState(root, path, skip, out);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+// The state of everything below root except the subtree skip (relative, with "\").
+TTreeState TreeState(const Text& root, const Text& skip = Text()) {
+    TTreeState state;
+    CollectState(root, Text(), skip, state);
+    std::sort(state.begin(), state.end());
+    return state;
+}
+
+struct TRunOutcome {
+    std::vector<TDialogRequest> dialogs;
+    std::vector<Text> log;
+    int32_t page = -1;
+    bool windowVisible = false;
+    bool nextVisible = false;
+    bool nextEnabled = false;
+    bool cancelEnabled = false;
+};
+
+// The wizard as a user drives it: the search to page 1, Next, the target folder added
+// and checked on page 2 (as the folder picker adds it), Next: the copy runs within that
+// click, and a failure of the platform reaches the application's error box.
+TRunOutcome InstallWithTheWizard(const Text& target) {
+    TRunOutcome outcome;
+    DialogRecorder dialogs;
+    auto form = OpenWizard();
+    if (!PumpUntil([&] { return form->WizardPage() == PageWelcome; }, 60000)) {
+        ADD_FAILURE() << "the search did not end";
+        return outcome;
+    }
+    SendMessageW(form->Button_Next->Handle(), BM_CLICK, 0, 0);
+    const int index = form->CLB->Add(target);
+    form->CLB->SetChecked(index, true);
+    form->CLBClickCheck(form->CLB);
+    SendMessageW(form->Button_Next->Handle(), BM_CLICK, 0, 0);
+
+    outcome.dialogs = dialogs.shown;
+    outcome.log = form->Log->Lines();
+    outcome.page = form->WizardPage();
+    outcome.windowVisible = form->Visible();
+    outcome.nextVisible = form->Button_Next->Visible();
+    outcome.nextEnabled = form->Button_Next->Enabled();
+    outcome.cancelEnabled = form->Button_Cancel->Enabled();
+    if (form->Visible())
+        form->Close();
+    return outcome;
+}
+
+std::vector<Text> Extracting(const Text& folder, std::initializer_list<Text> files) {
+    std::vector<Text> lines;
+    for (const Text& file : files)
+        lines.push_back(u"Extracting ... " + folder + file);
+    return lines;
+}
+
+// The text of the application's error box for a failure message: a full stop is added
+// when the last character's code is above that of ".".
+Text ErrorBoxText(Text message) {
+    if (!message.empty() && message.back() > u'.')
+        message += u'.';
+    return message;
+}
+
+Text CannotCreate(const Text& path, DWORD error) {
+    return ErrorBoxText(u"Cannot create file \"" + path + u"\". " + TrimmedSystemText(error));
+}
+
+// The run stopped by a failure of the platform: one error box with the application's title,
+// the wizard left on page 3 with Next disabled and Cancel the only way out.
+void ExpectStoppedOnPage3(const TRunOutcome& outcome, const Text& message) {
+    ASSERT_EQ(outcome.dialogs.size(), 1u);
+    EXPECT_EQ(outcome.dialogs[0].kind, TDialogKind::ErrorBox);
+    EXPECT_EQ(outcome.dialogs[0].caption, u"reliability_faults_test");
+    EXPECT_EQ(outcome.dialogs[0].message, message);
+    EXPECT_EQ(outcome.page, PageCopy);
+    EXPECT_TRUE(outcome.windowVisible);
+    EXPECT_TRUE(outcome.nextVisible);
+    EXPECT_FALSE(outcome.nextEnabled);
+    EXPECT_TRUE(outcome.cancelEnabled);
+    ASSERT_FALSE(outcome.log.empty());
+    EXPECT_NE(outcome.log.back(), u"Done");
+}
+
+// The run that went on past lines it could not write: "Done", then the failure message,
+// then the window closes.
+void ExpectFailedAndClosed(const TRunOutcome& outcome) {
+    ASSERT_EQ(outcome.dialogs.size(), 1u);
+    EXPECT_EQ(outcome.dialogs[0].kind, TDialogKind::Error);
+    EXPECT_EQ(outcome.dialogs[0].caption, u"Error");
+    EXPECT_EQ(outcome.dialogs[0].message, kFailureMessage);
+    ASSERT_FALSE(outcome.log.empty());
+    EXPECT_EQ(outcome.log.back(), u"Done");
+    EXPECT_FALSE(outcome.windowVisible);
+}
+
+class WriteFaults : public testing::Test {
+protected:
+    void SetUp() override {
+        // Something beside the target that must stay as it is.
+        temp_.MakeFolder(u"Outside");
+        WriteFileBytes(temp_.Path() + u"Outside\\keep.txt", "not the wizard's");
+        WriteFileBytes(temp_.Path() + u"beside-target.ex4", "not the wizard's either");
+        target_ = temp_.MakeFolder(u"MT4");
+        temp_.MakeFolder(u"MT4\\MQL4\\Experts");
+        outside_ = TreeState(temp_.Path(), u"MT4\\");
+    }
+    void TearDown() override {
+        EXPECT_EQ(TreeState(temp_.Path(), u"MT4\\"), outside_) << "written outside the target";
+    }
+
+    std::string Content(const Text& path) { return ReadFileBytes(path).value_or("(missing)"); }
+
+    TTempFolder temp_;
+    Text target_;
+    TTreeState outside_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- targets that cannot be replaced
+
+// The user's file has the read-only attribute.
+TEST_F(WriteFaults, ReadOnlyFileStopsTheRunAndStays) {
+    TPackage package(u"package_two");
+    ASSERT_TRUE(package.Loaded());
+    const Text file = target_ + u"MQL4\\Experts\\Pilot-Pack.ex4";
+    WriteFileBytes(file, kOldContent);
+    ASSERT_TRUE(SetFileAttributesW(W(file), FILE_ATTRIBUTE_READONLY));
+    const TTreeState before = TreeState(target_);
+
+    const TRunOutcome outcome = InstallWithTheWizard(target_);
+
+    ExpectStoppedOnPage3(outcome, CannotCreate(file, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(outcome.log, Extracting(target_, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
+    EXPECT_EQ(TreeState(target_), before); // no temporary file, nothing else written
+    SetFileAttributesW(W(file), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(Content(file), kOldContent);
+}
+
+// Another program (a process of its own) holds the user's file open without sharing.
+TEST_F(WriteFaults, FileHeldOpenByAnotherProgramStopsTheRunAndStays) {
+    TPackage package(u"package_two");
+    ASSERT_TRUE(package.Loaded());
+    const Text file = target_ + u"MQL4\\Experts\\Pilot-Pack.ex4";
+    WriteFileBytes(file, kOldContent);
+    const Text suffix = FromUtf8(std::to_string(GetCurrentProcessId()));
+    const Text readyName = u"orv-hold-ready-" + suffix;
+    const Text releaseName = u"orv-hold-release-" + suffix;
+    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, W(readyName));
+    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, W(releaseName));
+    ASSERT_TRUE(ready && release);
+    TChildProcess holder(u"\"" + TestExeFolder() + u"reliability_hold_file.exe\" \"" + file +
+                         u"\" " + readyName + u" " + releaseName);
+    ASSERT_TRUE(holder.Started());
+    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0) << "the file was not held";
+    const TTreeState before = TreeState(target_);
+
+    const TRunOutcome outcome = InstallWithTheWizard(target_);
+
+    SetEvent(release);
+    EXPECT_EQ(holder.WaitForExit(), 0u);
+    CloseHandle(ready);
+    CloseHandle(release);
+    ExpectStoppedOnPage3(outcome, CannotCreate(file, ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(outcome.log, Extracting(target_, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
+    EXPECT_EQ(TreeState(target_), before);
+    EXPECT_EQ(Content(file), kOldContent);
+}
+
+// ---------------------------------------------------------------- a payload missing mid-run
+
+// The third of four lines names a resource the package does not hold: the two files
+// before it are written, nothing is made for it, the fourth line's old file is untouched.
+TEST_F(WriteFaults, PayloadMissingInTheMiddleStopsBeforeItsLine) {
+    TPackage package(u"package_missing");
+    ASSERT_TRUE(package.Loaded());
+    const Text fourth = target_ + u"MQL4\\Experts\\Fourth.ex4";
+    WriteFileBytes(fourth, kOldContent);
+
+    const TRunOutcome outcome = InstallWithTheWizard(target_);
+
+    ExpectStoppedOnPage3(outcome, ErrorBoxText(u"Resource NoSuch not found"));
+    EXPECT_EQ(outcome.log,
+              Extracting(target_, {u"MQL4\\Experts\\First.ex4", u"MQL4\\Files\\Second.txt",
+                                   u"MQL4\\Scripts\\Third.ex4"}));
+    EXPECT_EQ(ListTree(target_),
+              (std::vector<Text>{u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\First.ex4",
+                                 u"MQL4\\Experts\\Fourth.ex4", u"MQL4\\Files\\",
+                                 u"MQL4\\Files\\Second.txt"}));
+    EXPECT_EQ(Content(target_ + u"MQL4\\Files\\Second.txt"), "Just a text file for test");
+    EXPECT_EQ(Content(fourth), kOldContent);
+}
+
+// ---------------------------------------------------------------- folders that cannot be made
+
+// The second line's folder has a name the file system refuses: that line fails, the others
+// are written, and the run ends with the failure message and closes the wizard.
+TEST_F(WriteFaults, FolderThatCannotBeMadeFailsItsLineAndTheRunGoesOn) {
+    TPackage package(u"package_badname");
+    ASSERT_TRUE(package.Loaded());
+
+    const TRunOutcome outcome = InstallWithTheWizard(target_);
+
+    ExpectFailedAndClosed(outcome);
+    std::vector<Text> expectedLog =
+        Extracting(target_, {u"MQL4\\Experts\\Good.ex4", u"MQL4\\Files\\bad<name>\\Inner.txt",
+                             u"MQL4\\Experts\\Later.ex4"});
+    expectedLog.push_back(u"Done");
+    EXPECT_EQ(outcome.log, expectedLog);
+    EXPECT_EQ(ListTree(target_),
+              (std::vector<Text>{u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\Good.ex4",
+                                 u"MQL4\\Experts\\Later.ex4", u"MQL4\\Files\\"}));
+}
+
+// ---------------------------------------------------------------- mounted by mounted-faults.sh
+
+namespace {
+
+Text EnvironmentFolder(const wchar_t* name) {
+    wchar_t value[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return Text();
+    Text folder = FromW(value, length);
+    return folder.back() == u'\\' ? folder : folder + u'\\';
+}
+
+uint64_t FreeBytes(const Text& folder) {
+    ULARGE_INTEGER available{};
+    GetDiskFreeSpaceExW(W(folder), &available, nullptr, nullptr);
+    return available.QuadPart;
+}
+
+void RemoveFolderTree(const Text& folder) {
+    std::vector<Text> entries = ListTree(folder);
+    std::reverse(entries.begin(), entries.end()); // files and inner folders first
+    for (const Text& entry : entries) {
+        const Text path = folder + entry;
+        SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
+        if (entry.back() == u'\\')
+            RemoveDirectoryW(W(path));
+        else
+            DeleteFileW(W(path));
+    }
+    RemoveDirectoryW(W(folder));
+}
+
+class MountedFaults : public testing::Test {
+protected:
+    std::string Content(const Text& path) { return ReadFileBytes(path).value_or("(missing)"); }
+};
+
+} // namespace
+
+// A disk that fills up part-way through a large file (3,000,000 bytes on a 2 MiB disk):
+// once in place of the user's old file, once as a new file. The small file before it
+// stays; the old file stays as it was; nothing is left of the large one, not even space
+// taken by a hidden or still open file.
+TEST_F(MountedFaults, DiskFullPartWayThroughALargeFile) {
+    const Text disk = EnvironmentFolder(L"ORV_SMALL_DISK");
+    if (disk.empty())
+        GTEST_SKIP() << "needs mounted-faults.sh";
+    TPackage package(u"package_big");
+    ASSERT_TRUE(package.Loaded());
+    for (const bool oldFileThere : {true, false}) {
+        SCOPED_TRACE(oldFileThere ? "replacing the user's file" : "a new file");
+        const uint64_t emptyDisk = FreeBytes(disk);
+        const Text target = disk + u"MT4\\";
+        ASSERT_TRUE(CreateDirectoryW(W(target), nullptr));
+        CreateDirectoryW(W(target + u"MQL4"), nullptr);
+        CreateDirectoryW(W(target + u"MQL4\\Experts"), nullptr);
+        const Text big = target + u"MQL4\\Experts\\Big.ex4";
+        if (oldFileThere)
+            WriteFileBytes(big, kOldContent);
+        const std::vector<Text> before = ListTree(target);
+
+        const TRunOutcome outcome = InstallWithTheWizard(target);
+
+        ExpectStoppedOnPage3(outcome, ErrorBoxText(u"Stream write error in file \"" + big +
+                                                   u"\". " + TrimmedSystemText(ERROR_DISK_FULL)));
+        EXPECT_EQ(outcome.log,
+                  Extracting(target, {u"MQL4\\Files\\Small.txt", u"MQL4\\Experts\\Big.ex4"}));
+        std::vector<Text> expected = before;
+        expected.push_back(u"MQL4\\Files\\");
+        expected.push_back(u"MQL4\\Files\\Small.txt");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ListTree(target), expected);
+        EXPECT_EQ(Content(target + u"MQL4\\Files\\Small.txt"), "Just a text file for test");
+        if (oldFileThere)
+            EXPECT_EQ(Content(big), kOldContent);
+
+        // With the files of this test gone, the whole disk is free again.
+        RemoveFolderTree(target);
+        EXPECT_EQ(FreeBytes(disk), emptyDisk);
+    }
+}
+
+// A read-only volume: the user's file there cannot be replaced (the run stops), and the
+// folders of a layout cannot be made there (each line fails, the run goes on and ends with
+// the failure message). Nothing changes on the volume.
+TEST_F(MountedFaults, ReadOnlyVolume) {
+    const Text root = EnvironmentFolder(L"ORV_READONLY_ROOT");
+    if (root.empty())
+        GTEST_SKIP() << "needs mounted-faults.sh";
+    TPackage package(u"package_two");
+    ASSERT_TRUE(package.Loaded());
+    const TTreeState volume = TreeState(root);
+
+    // mounted-faults.sh put the user's file here.
+    const Text target = root + u"MT4\\";
+    const Text file = target + u"MQL4\\Experts\\Pilot-Pack.ex4";
+    ASSERT_EQ(Content(file), kOldContent);
+    // The error the system gives for opening it to write, as the copy step does first.
+    const HANDLE probe = CreateFileW(W(file), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = GetLastError();
+    ASSERT_EQ(probe, INVALID_HANDLE_VALUE) << "the volume is writable";
+    const TRunOutcome replaced = InstallWithTheWizard(target);
+    ExpectStoppedOnPage3(replaced, CannotCreate(file, error));
+    EXPECT_EQ(replaced.log, Extracting(target, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
+
+    // A terminal folder with an empty MQL4 folder: Experts and Files cannot be made.
+    const Text empty = root + u"Empty\\";
+    const TRunOutcome folders = InstallWithTheWizard(empty);
+    ExpectFailedAndClosed(folders);
+    std::vector<Text> expectedLog =
+        Extracting(empty, {u"MQL4\\Experts\\Pilot-Pack.ex4", u"MQL4\\Files\\Pilot-Pack.txt"});
+    expectedLog.push_back(u"Done");
+    EXPECT_EQ(folders.log, expectedLog);
+
+    EXPECT_EQ(TreeState(root), volume);
+    EXPECT_EQ(Content(file), kOldContent);
+}

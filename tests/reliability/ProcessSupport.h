@@ -1,0 +1,51 @@
+// Helpers of the reliability tests that start other programs under Wine and look at their
+// windows and files.
+#pragma once
+
+#include "base/Text.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The folder of the test executable, with a trailing "\".
+Text TestExeFolder();
+
+// Waits until the condition holds; false when the time ran out first.
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 20000);
+
+// A started process, ended (and waited for) when it goes out of scope.
+class TChildProcess {
+public:
+    // Starts the command line in the folder (empty: the test's own).
+    TChildProcess(const Text& commandLine, const Text& folder = Text());
+    ~TChildProcess();
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+
+    bool Started() const { return info_.hProcess != nullptr; }
+    DWORD Id() const { return info_.dwProcessId; }
+    HANDLE Handle() const { return info_.hProcess; }
+    // The exit code once the process has ended within the time, else nothing.
+    std::optional<DWORD> WaitForExit(int milliseconds = 20000);
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+// The first visible top-level window of the process with that class name.
+HWND FindProcessWindow(DWORD processId, const wchar_t* className);
+// A child window of that class and text.
+HWND FindChild(HWND parent, const wchar_t* className, const wchar_t* text);
+
+// Paths of the modules loaded in the process (a snapshot), upper-cased.
+std::vector<Text> LoadedModules(DWORD processId);
+
+// Copies a file; false when that failed.
+bool CopyTo(const Text& from, const Text& to);
+// Whether a file or folder exists at the path.
+bool PathExists(const Text& path);
