@@ -5,7 +5,7 @@
 #include "Registry.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
-#include "install/Installer.h"
+#include "base/WinFile.h"
 #include "toolkit/Application.h"
 #include "wizard/MainForm.h"
 
@@ -47,38 +47,6 @@ Text ProgramFilesFromEnvironment() {
     return EnvironmentVariable(L"ProgramFiles");
 }
 
-class TFindHandleGuard {
-public:
-    explicit TFindHandleGuard(HANDLE handle) : handle_(handle) {}
-    ~TFindHandleGuard() {
-        if (Valid())
-            FindClose(handle_);
-    }
-    TFindHandleGuard(const TFindHandleGuard&) = delete;
-    TFindHandleGuard& operator=(const TFindHandleGuard&) = delete;
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
-class TFileHandleGuard {
-public:
-    explicit TFileHandleGuard(HANDLE handle) : handle_(handle) {}
-    ~TFileHandleGuard() {
-        if (Valid())
-            CloseHandle(handle_);
-    }
-    TFileHandleGuard(const TFileHandleGuard&) = delete;
-    TFileHandleGuard& operator=(const TFileHandleGuard&) = delete;
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 struct TDirectoryEntry {
     Text name;
     bool isDirectory;
@@ -90,8 +58,8 @@ struct TDirectoryEntry {
 std::vector<TDirectoryEntry> ListDirectoryEntries(const Text& folder) {
     std::vector<TDirectoryEntry> entries;
     WIN32_FIND_DATAW data;
-    const TFindHandleGuard find(FindFirstFileExW(W(folder + u"*.*"), FindExInfoBasic, &data,
-                                                 FindExSearchNameMatch, nullptr, 0));
+    const TFindHandle find(FindFirstFileExW(W(folder + u"*.*"), FindExInfoBasic, &data,
+                                            FindExSearchNameMatch, nullptr, 0));
     if (!find.Valid())
         return entries;
     do {
@@ -103,15 +71,6 @@ std::vector<TDirectoryEntry> ListDirectoryEntries(const Text& folder) {
     return entries;
 }
 
-Text FullPathName(const Text& path) {
-    const DWORD length = GetFullPathNameW(W(path), 0, nullptr, nullptr);
-    if (length == 0)
-        return path;
-    std::vector<wchar_t> buffer(length);
-    const DWORD written = GetFullPathNameW(W(path), length, buffer.data(), nullptr);
-    return written == 0 || written >= length ? path : FromW(buffer.data(), written);
-}
-
 // The origin line of an origin.txt file. A file that exists but cannot be opened or read
 // raises "Cannot open file" with its full path and the system's reason.
 Text ReadOriginLine(const Text& path) {
@@ -120,9 +79,9 @@ Text ReadOriginLine(const Text& path) {
                                     {FullPathName(path), SystemErrorMessage(error)}));
     };
     // Shared for writing and deleting too: a running terminal may hold its origin.txt open.
-    const TFileHandleGuard file(
-        CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const TFileHandle file(CreateFileW(W(path), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         throw cannotOpen(GetLastError());
     LARGE_INTEGER size{};

@@ -2,6 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/PathText.h"
+#include "base/WinFile.h"
 #include "toolkit/Application.h"
 
 #include <windows.h>
@@ -18,22 +19,6 @@ constexpr DWORD kVolumeLabelAttribute = 0x00000008;
 // platform's limit is MAX_PATH including the terminating NUL; switching a little earlier
 // costs nothing.
 constexpr size_t kOrdinaryPathLimit = MAX_PATH - 12;
-
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    ~FindHandle() {
-        if (Valid())
-            FindClose(handle_);
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 HANDLE FindFirst(const wchar_t* pattern, WIN32_FIND_DATAW& data) {
     return FindFirstFileExW(pattern, FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
@@ -237,7 +222,7 @@ void TTreeScanner::Walk::ListDirectory(std::vector<Subdirectory>& subdirectories
     std::vector<MatchedFile> matched;
     WIN32_FIND_DATAW data;
     {
-        FindHandle find(FindFirst(ApiPath(path_.size(), u"*"), data));
+        TFindHandle find(FindFirst(ApiPath(path_.size(), u"*"), data));
         if (find.Valid()) {
             do {
                 const DWORD attributes = data.dwFileAttributes;
@@ -284,7 +269,7 @@ void TTreeScanner::Walk::ListDirectory(std::vector<Subdirectory>& subdirectories
 
 void TTreeScanner::Walk::ListMask(const Text& mask, std::vector<FileEntry>& files) {
     WIN32_FIND_DATAW data;
-    FindHandle find(FindFirst(ApiPath(path_.size(), mask), data));
+    TFindHandle find(FindFirst(ApiPath(path_.size(), mask), data));
     if (!find.Valid())
         return;
     do {

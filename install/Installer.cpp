@@ -3,6 +3,7 @@
 #include "Payload.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
+#include "base/WinFile.h"
 #include "toolkit/Application.h"
 
 #include <algorithm>
@@ -16,53 +17,6 @@ constexpr size_t kWriteChunk = 4u << 20;
 
 std::optional<uint64_t> gWriteCapacity; // test seam, see InstallerTesting.h
 
-class TFileHandle {
-public:
-    explicit TFileHandle(HANDLE handle) : handle_(handle) {}
-    ~TFileHandle() { Close(); }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
-
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-    void Close() {
-        if (Valid())
-            CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
-};
-
-// Errors that mean "there is nothing at this path" for the existence tests.
-bool IsNotFoundError(DWORD error) {
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-        return true;
-    default:
-        return false;
-    }
-}
-
-Text AbsolutePath(const Text& path) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameW(W(path), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-        if (length == 0)
-            return path;
-        if (length < buffer.size())
-            return FromW(buffer.data(), length);
-        buffer.resize(length);
-    }
-}
-
 // The system's text for an error, without the trailing white space and full stop.
 Text ErrorText(DWORD error) {
     Text text = SystemErrorMessage(error);
@@ -74,14 +28,14 @@ Text ErrorText(DWORD error) {
 
 [[noreturn]] void RaiseCannotCreate(const Text& path, DWORD error) {
     throw Exception(
-        FormatText(u"Cannot create file \"%s\". %s", {AbsolutePath(path), ErrorText(error)}));
+        FormatText(u"Cannot create file \"%s\". %s", {FullPathName(path), ErrorText(error)}));
 }
 
 [[noreturn]] void RaiseWriteError(const Text& path, DWORD error) {
     if (error == ERROR_SUCCESS)
-        throw Exception(FormatText(u"Stream write error in file \"%s\"", {AbsolutePath(path)}));
+        throw Exception(FormatText(u"Stream write error in file \"%s\"", {FullPathName(path)}));
     throw Exception(FormatText(u"Stream write error in file \"%s\". %s",
-                               {AbsolutePath(path), ErrorText(error)}));
+                               {FullPathName(path), ErrorText(error)}));
 }
 
 // WriteFile, limited by the test seam when it is on.
@@ -278,30 +232,6 @@ void CreateFolders(const Text& folder) {
 
 void LimitInstallWritesForTesting(std::optional<uint64_t> bytes) {
     gWriteCapacity = bytes;
-}
-
-bool FolderExists(const Text& path) {
-    const DWORD attributes = GetFileAttributesW(W(path));
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return !IsNotFoundError(GetLastError());
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        TFileHandle target(
-            CreateFileW(W(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!target.Valid())
-            return false;
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (GetFileInformationByHandle(target.Get(), &info))
-            return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool FileExists(const Text& path) {
-    const DWORD attributes = GetFileAttributesW(W(path));
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return !IsNotFoundError(GetLastError());
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run) {

@@ -20,6 +20,7 @@
 
 #include "Manifest.h"
 #include "base/TextList.h"
+#include "base/WinFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,10 +65,4 @@ void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstall
 // OldLayout. CurrentInstallFolder follows the folder being installed.
 void InstallCheckedFolders(const std::vector<Text>& checkedFolders, const TInstallRun& run);
 
-// Existence tests by the path's attributes. When the attributes cannot be read for a
-// reason other than the path not being found, being invalid or naming an unreachable
-// network path (access denied, a sharing violation), the path counts as existing.
-// A folder link counts when its target opens and is a folder.
-bool FolderExists(const Text& path);
-// True when the path names something that is not a folder.
-bool FileExists(const Text& path);
+// FolderExists and FileExists (base/WinFile.h) are the existence tests of the run.

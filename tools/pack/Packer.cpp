@@ -5,6 +5,7 @@
 #include "PeResources.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
+#include "base/WinFile.h"
 #include "base/Platform.h"
 #include "install/Manifest.h"
 #include "install/Payload.h"
@@ -35,22 +36,6 @@ Text LastErrorText() {
     return SystemErrorMessage(GetLastError());
 }
 
-class THandle {
-public:
-    explicit THandle(HANDLE handle) : handle_(handle) {}
-    ~THandle() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    HANDLE Get() const { return handle_; }
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
 // A module loaded for its resources only, released with the object.
 class TResourceModule {
 public:
@@ -69,8 +54,8 @@ private:
 };
 
 TBytes ReadWholeFile(const Text& path, TextView what) {
-    THandle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    TFileHandle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         throw Exception(
             FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
@@ -97,8 +82,8 @@ TBytes ReadWholeFile(const Text& path, TextView what) {
 }
 
 void WriteWholeFile(const Text& path, std::span<const uint8_t> bytes) {
-    THandle file(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    TFileHandle file(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (!file.Valid() ||
         !WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
@@ -106,21 +91,8 @@ void WriteWholeFile(const Text& path, std::span<const uint8_t> bytes) {
         throw Exception(FormatText(u"Cannot write \"%s\". %s", {path, LastErrorText()}));
 }
 
-Text FullPath(const Text& path) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetFullPathNameW(W(path), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-        if (length == 0)
-            return path;
-        if (length < buffer.size())
-            return FromW(buffer.data(), length);
-        buffer.resize(length);
-    }
-}
-
 bool SamePath(const Text& a, const Text& b) {
-    return !a.empty() && !b.empty() && CompareTextIgnoreCase(FullPath(a), FullPath(b)) == 0;
+    return !a.empty() && !b.empty() && CompareTextIgnoreCase(FullPathName(a), FullPathName(b)) == 0;
 }
 
 Text JoinPath(const Text& folder, const Text& name) {
@@ -431,7 +403,7 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
         return 0;
     }
 
-    const Text out = FullPath(options.out);
+    const Text out = FullPathName(options.out);
     const Text folder = ExtractFileDir(out);
     const DWORD folderAttributes = GetFileAttributesW(W(folder));
     if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
