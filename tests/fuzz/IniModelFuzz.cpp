@@ -55,7 +55,7 @@ std::optional<int32_t> ReferenceParseInt32(TextView text) {
             return std::nullopt;
     s.erase(0, std::min(s.find_first_not_of('0'), s.size()));
     if (s.empty())
-        s = "0";
+        s.push_back('0');
     if (hex) {
         if (s.size() > 8)
             return std::nullopt;

@@ -73,6 +73,27 @@ protected:
             DeleteFileW(W(downloads_ + FromUtf8(marker)));
     }
 
+    // Runs the control program, unprotected or protected, on every planted name; gives the
+    // names whose planted copy it loaded (and removes their markers again).
+    std::vector<std::string> LoadedByControl(bool protectedSearch) const {
+        const Text control = downloads_ + u"control.exe";
+        if (!PathExists(control) &&
+            !CopyTo(TestExeFolder() + u"reliability_plant_control.exe", control)) {
+            ADD_FAILURE() << "cannot copy the control program";
+            return {};
+        }
+        TChildProcess run(u"\"" + control + u"\"" + (protectedSearch ? u" --protected" : u"") +
+                              AllNames(),
+                          downloads_);
+        EXPECT_TRUE(run.Started());
+        EXPECT_EQ(run.WaitForExit(), 0u);
+        std::vector<std::string> names;
+        for (const std::string& marker : Markers())
+            names.push_back(marker.substr(0, marker.size() - std::string(".loaded").size()));
+        RemoveMarkers();
+        return names;
+    }
+
     Text AllNames() const {
         Text names;
         for (const Text& name : kPlantableUnderWine)
@@ -90,42 +111,33 @@ protected:
 // The plant works: a program without the wizard's protection that loads these names gets
 // the planted copies; with the two calls the wizard makes first, it gets none of them.
 TEST_F(DllPlanting, ControlProgramGetsThePlantedCopiesUnlessProtected) {
-    ASSERT_TRUE(
-        CopyTo(TestExeFolder() + u"reliability_plant_control.exe", downloads_ + u"control.exe"));
-    {
-        TChildProcess control(u"\"" + downloads_ + u"control.exe\"" + AllNames(), downloads_);
-        ASSERT_TRUE(control.Started());
-        ASSERT_EQ(control.WaitForExit(), 0u);
-    }
-    const std::vector<std::string> unprotected = Markers();
-    for (const Text& name : kPlantableUnderWine) {
-        const std::string marker = ToUtf8(name) + ".loaded";
-        EXPECT_NE(std::find(unprotected.begin(), unprotected.end(), marker), unprotected.end())
+    const std::vector<std::string> unprotected = LoadedByControl(false);
+    for (const Text& name : kPlantableUnderWine)
+        EXPECT_NE(std::find(unprotected.begin(), unprotected.end(), ToUtf8(name)),
+                  unprotected.end())
             << ToUtf8(name) << " was not taken from beside the program";
-    }
-
-    RemoveMarkers();
-    {
-        TChildProcess control(u"\"" + downloads_ + u"control.exe\" --protected" + AllNames(),
-                              downloads_);
-        ASSERT_TRUE(control.Started());
-        ASSERT_EQ(control.WaitForExit(), 0u);
-    }
-    EXPECT_EQ(Markers(), std::vector<std::string>{});
+    std::printf("planted copies a program without protection loads here: %s\n",
+                testing::PrintToString(unprotected).c_str());
+    EXPECT_EQ(LoadedByControl(true), std::vector<std::string>{});
 }
 
 // The wizard, copied into the folder and started there as a user starts a download: through
 // the search to page 1, on to page 2, the folder picker opened and cancelled, the window
-// closed. No planted DLL is loaded at any point, and no module of the running wizard comes
-// from its folder but the wizard itself.
+// closed. No planted DLL runs at any point, and the loader takes none of the names whose
+// planted copy would run from the wizard's folder.
 TEST_F(DllPlanting, WizardStartedFromDownloadsLoadsNoPlantedDll) {
+    // The names whose planted copy really runs here when a program does not protect itself.
+    const std::vector<std::string> plantable = LoadedByControl(false);
+    ASSERT_FALSE(plantable.empty());
     const Text exe = downloads_ + u"Pilot-Pack-Setup.exe";
     ASSERT_TRUE(CopyTo(FromW(ORV_WIZARD_EXE), exe));
     TChildProcess wizard(u"\"" + exe + u"\"", downloads_);
     ASSERT_TRUE(wizard.Started());
 
     HWND form = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (form = FindProcessWindow(wizard.Id(), L"OrvForm")); }))
+    // The first window of a fresh Wine prefix can take long to appear.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (form = FindProcessWindow(wizard.Id(), L"OrvForm")) != nullptr; }, 60000))
         << "no wizard window; planted DLLs loaded: " << testing::PrintToString(Markers());
     const HWND next = FindChild(form, L"Button", L"&Next");
     const HWND browse = FindChild(form, L"Button", L"&Browse...");
@@ -134,11 +146,22 @@ TEST_F(DllPlanting, WizardStartedFromDownloadsLoadsNoPlantedDll) {
     PostMessageW(next, BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(browse) != FALSE; })) << "no page 2";
 
-    const auto fromDownloads = [&] {
+    // Modules of the wizard that the loader took from its folder. Wine also reports some of
+    // its own built-in DLLs under the path of a same-named file it found there (their code
+    // is Wine's, no marker appears); only the names whose planted copy really runs count.
+    const auto fromDownloads = [&](bool report = false) {
         std::vector<Text> found;
-        for (const Text& path : LoadedModules(wizard.Id()))
-            if (path.starts_with(UpperCase(downloads_)) && path != UpperCase(exe))
-                found.push_back(path);
+        for (const Text& path : LoadedModules(wizard.Id())) {
+            if (!path.starts_with(UpperCase(downloads_)) || path == UpperCase(exe))
+                continue;
+            const std::string name = ToUtf8(path.substr(downloads_.size()));
+            for (const std::string& candidate : plantable)
+                if (UpperCase(FromUtf8(candidate)) == FromUtf8(name))
+                    found.push_back(path);
+            if ((found.empty() || found.back() != path) && report)
+                std::printf("Wine's own %s, reported under the planted file's path\n",
+                            name.c_str());
+        }
         return found;
     };
     const std::vector<Text> modules = LoadedModules(wizard.Id());
@@ -156,8 +179,8 @@ TEST_F(DllPlanting, WizardStartedFromDownloadsLoadsNoPlantedDll) {
         EXPECT_TRUE(WaitUntil([&] { return !IsWindow(picker); }));
     }
 
-    // Names that could have been planted, loaded from where they belong: the test covers
-    // DLLs the wizard really loads.
+    // Names that could have been planted and that the wizard does load: the test covers
+    // DLLs the wizard really uses.
     std::vector<Text> relevant;
     for (const Text& path : LoadedModules(wizard.Id())) {
         const Text name = path.substr(path.find_last_of(u'\\') + 1);
@@ -167,9 +190,29 @@ TEST_F(DllPlanting, WizardStartedFromDownloadsLoadsNoPlantedDll) {
     }
     EXPECT_FALSE(relevant.empty());
     for (const Text& path : relevant)
-        std::printf("loaded from its own place: %s\n", ToUtf8(path).c_str());
+        std::printf("the wizard loaded %s\n", ToUtf8(path).c_str());
+
+    fromDownloads(true);
 
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(wizard.WaitForExit(), 0u);
     EXPECT_EQ(Markers(), std::vector<std::string>{}) << "planted DLLs were loaded by the wizard";
 }
+
+#ifdef ORV_PACK_EXE
+// The vendors' pack tool, downloaded into the same kind of folder and run there on the
+// sample package: it loads no planted DLL either.
+TEST_F(DllPlanting, PackToolRunFromDownloadsLoadsNoPlantedDll) {
+    const Text exe = downloads_ + u"orvane-pack.exe";
+    ASSERT_TRUE(CopyTo(FromW(ORV_PACK_EXE), exe));
+    const Text sample = FromW(ORV_SAMPLE_DIR);
+    TChildProcess pack(u"\"" + exe + u"\" --appinfo \"" + sample + u"/APPINFO\" --list \"" +
+                           sample + u"/LIST\" --payload \"" + sample + u"/payload\" --stub \"" +
+                           FromW(ORV_STUB_EXE) + u"\" --out \"" + downloads_ + u"packed.exe\"",
+                       downloads_);
+    ASSERT_TRUE(pack.Started());
+    EXPECT_EQ(pack.WaitForExit(60000), 0u);
+    EXPECT_TRUE(PathExists(downloads_ + u"packed.exe"));
+    EXPECT_EQ(Markers(), std::vector<std::string>{}) << "planted DLLs were loaded by the pack tool";
+}
+#endif

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -355,8 +356,9 @@ TEST_F(MountedFaults, DiskFullPartWayThroughALargeFile) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(ListTree(target), expected);
         EXPECT_EQ(Content(target + u"MQL4\\Files\\Small.txt"), "Just a text file for test");
-        if (oldFileThere)
+        if (oldFileThere) {
             EXPECT_EQ(Content(big), kOldContent);
+        }
 
         // With the files of this test gone, the whole disk is free again.
         RemoveFolderTree(target);
@@ -384,6 +386,8 @@ TEST_F(MountedFaults, ReadOnlyVolume) {
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD error = GetLastError();
     ASSERT_EQ(probe, INVALID_HANDLE_VALUE) << "the volume is writable";
+    std::printf("a file on a read-only volume: error %lu, %s\n", error,
+                ToUtf8(TrimmedSystemText(error)).c_str());
     const TRunOutcome replaced = InstallWithTheWizard(target);
     ExpectStoppedOnPage3(replaced, CannotCreate(file, error));
     EXPECT_EQ(replaced.log, Extracting(target, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));

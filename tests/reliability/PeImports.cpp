@@ -1,5 +1,7 @@
 #include "PeImports.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -48,9 +50,53 @@ public:
         return std::nullopt;
     }
 
+    // Every 32-byte record in the file that has the shape of a delay-import descriptor:
+    // attributes 1 (relative addresses), the name of a DLL, the module handle, address
+    // table and name table inside the image, no time stamp. Each name once.
+    std::vector<std::string> DelayDescriptorNames() const {
+        std::vector<std::string> names;
+        for (const TSection& s : sections_) {
+            for (uint64_t at = s.rawOffset; at + 32 <= uint64_t{s.rawOffset} + s.rawSize; at += 4) {
+                uint32_t fields[8] = {};
+                if (!Read(at, fields) || fields[0] != 1 || fields[7] != 0 || !InImage(fields[2]) ||
+                    !InImage(fields[3]) || !InImage(fields[4]))
+                    continue;
+                const auto name = NameAt(fields[1]);
+                if (!name || !LooksLikeDllName(*name))
+                    continue;
+                bool known = false;
+                for (const std::string& n : names)
+                    known = known || n == *name;
+                if (!known)
+                    names.push_back(*name);
+            }
+        }
+        return names;
+    }
+
     std::vector<TSection> sections_;
 
 private:
+    bool InImage(uint32_t rva) const {
+        for (const TSection& s : sections_)
+            if (rva >= s.virtualAddress &&
+                rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize))
+                return true;
+        return false;
+    }
+
+    static bool LooksLikeDllName(const std::string& name) {
+        if (name.size() < 5 || name.size() > 64)
+            return false;
+        for (char c : name)
+            if (c <= ' ' || c > '~' || c == '\\' || c == '/')
+                return false;
+        std::string tail = name.substr(name.size() - 4);
+        for (char& c : tail)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return tail == ".dll";
+    }
+
     const std::vector<uint8_t>& file_;
 };
 
@@ -176,6 +222,10 @@ std::optional<TPeImports> ReadPeImports(const std::vector<uint8_t>& file, std::s
             }
             imports.DelayLoaded.push_back(*name);
         }
+    } else {
+        // GNU ld leaves the directory entry empty for delay-import libraries made by
+        // dlltool; the descriptors are still in the image, found here by their shape.
+        imports.DelayLoaded = pe.DelayDescriptorNames();
     }
     return imports;
 }

@@ -1,10 +1,9 @@
 // The control program of the planting test: loads the DLLs named on its command line by
 // name alone, as a program does that has not restricted its DLL search, or with
-// "--protected" first after the same two calls the wizard makes at its start. Prints, one
-// line each, the name and the path the loader took it from (or "-" when it failed).
+// "--protected" first after the same two calls the wizard makes at its start. What it got
+// shows in the marker files the planted copies leave.
 #include <windows.h>
 
-#include <cstdio>
 #include <cwchar>
 
 int wmain(int argc, wchar_t** argv) {
@@ -14,12 +13,7 @@ int wmain(int argc, wchar_t** argv) {
         SetDllDirectoryW(L"");
         first = 2;
     }
-    for (int i = first; i < argc; ++i) {
-        const HMODULE module = LoadLibraryW(argv[i]);
-        wchar_t path[MAX_PATH] = L"-";
-        if (module)
-            GetModuleFileNameW(module, path, MAX_PATH);
-        std::wprintf(L"%ls %ls\n", argv[i], path);
-    }
+    for (int i = first; i < argc; ++i)
+        LoadLibraryW(argv[i]);
     return 0;
 }
