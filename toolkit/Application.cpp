@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 namespace {
 
@@ -35,6 +36,9 @@ TApplication& Application() {
 }
 
 void TApplication::Initialize() {
+    // The user-interface thread is a single-threaded apartment before any window exists:
+    // the shell's dialogs (the folder picker) and image decoding need COM on this thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     title_ = TitleFromModule();

@@ -96,17 +96,16 @@ TEST(ImportTables, ShippedExecutablesImportOnlyAllowedSystemDlls) {
     }
 }
 
-// The wizards map only the kernel and the C runtime before their first instruction; every
-// other system DLL (and what it loads in turn) comes after the DLL search is restricted.
-TEST(ImportTables, WizardsDelayLoadAllButKernelAndRuntime) {
+// The shipped programs map only the kernel and the C runtime before their first
+// instruction; every other system DLL (and what it loads in turn) comes after the DLL
+// search is restricted.
+TEST(ImportTables, ShippedExecutablesDelayLoadAllButKernelAndRuntime) {
     for (const Text& path : ShippedExecutables()) {
-        if (path.find(u"OrvaneWizard") == Text::npos)
-            continue;
         SCOPED_TRACE(ToUtf8(path));
         const TPeImports imports = Imports(path);
         EXPECT_EQ(Sorted(imports.Imported), Sorted({"KERNEL32.dll", "msvcrt.dll"}));
         const std::vector<std::string> delayed = Sorted(imports.DelayLoaded);
-        for (const char* name : {"USER32.DLL", "SHELL32.DLL", "COMCTL32.DLL"})
+        for (const char* name : {"USER32.DLL", "GDI32.DLL", "OLE32.DLL"})
             EXPECT_NE(std::find(delayed.begin(), delayed.end(), name), delayed.end()) << name;
     }
 }

@@ -29,6 +29,10 @@ void Write(DWORD which, const Text& text) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Downloaded tools run from folders full of other files: system DLLs come from the
+    // system folder only, never from beside the executable or the current folder.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetDllDirectoryW(L"");
     const TToolOutput output{[](const Text& text) { Write(STD_OUTPUT_HANDLE, text); },
                              [](const Text& text) { Write(STD_ERROR_HANDLE, text); }};
     std::vector<Text> args;
