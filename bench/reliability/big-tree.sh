@@ -25,12 +25,19 @@ cmake -S "$root" -B "$build" -DORV_WERROR=ON \
     || { cat "$build.big-tree.log"; exit 1; }
 cmake --build "$build" --target big_tree_bench -j "${JOBS:-2}" 2>&1 | { grep -v -E '^\[ *[0-9]+%\]' || true; }
 
+# Starts a tree afresh unless it was made completely before (its ".done" mark); fails when
+# the tree is already there.
+fresh_tree() {
+    [ -f "$1.done" ] && return 1
+    rm -rf "$1"
+    mkdir -p "$1"
+}
+
 # A Program Files tree: vendors, products, folders, subfolders; a terminal.exe in every
 # product of every tenth vendor.
 make_wide() {
     local dir="$1" vendors="$2"
-    [ -f "$dir.done" ] && return
-    rm -rf "$dir"
+    fresh_tree "$dir" || return 0
     for ((v = 1; v <= vendors; v++)); do
         mkdir -p "$dir/Vendor $v/Product "{1..20}/Folder{1..10}/Sub{1..10}
         if ((v % 10 == 1)); then
@@ -41,8 +48,7 @@ make_wide() {
 }
 make_deep() {
     local dir="$1" levels="$2"
-    [ -f "$dir.done" ] && return
-    rm -rf "$dir"
+    fresh_tree "$dir" || return 0
     local path="$dir"
     for ((i = 1; i <= levels; i++)); do path="$path/level$i"; done
     mkdir -p "$path"
@@ -51,17 +57,13 @@ make_deep() {
 }
 make_flat() {
     local dir="$1" count="$2"
-    [ -f "$dir.done" ] && return
-    rm -rf "$dir"
-    mkdir -p "$dir"
+    fresh_tree "$dir" || return 0
     (cd "$dir" && seq -f "Folder %06g" 1 "$count" | xargs -d '\n' mkdir)
     touch "$dir.done"
 }
 make_links() {
     local dir="$1" levels="$2"
-    [ -f "$dir.done" ] && return
-    rm -rf "$dir"
-    mkdir -p "$dir"
+    fresh_tree "$dir" || return 0
     for ((i = 0; i <= levels; i++)); do mkdir -p "$dir/level$i"; done
     for ((i = 0; i < levels; i++)); do
         ln -s "../level$((i + 1))" "$dir/level$i/a"
