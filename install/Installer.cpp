@@ -7,13 +7,19 @@
 #include "toolkit/Application.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 namespace {
 
-// Bytes handed to one WriteFile call: large enough that the call overhead vanishes, small
-// enough that a failing disk is noticed soon.
-constexpr size_t kWriteChunk = 4u << 20;
+// Bytes handed to one WriteFile call, copied first into a buffer of that size: the payload
+// is a view of the mapped executable, and under Wine writing straight from such a view is
+// several times slower than writing from ordinary memory (new 64 MiB files: 3.5 times the
+// time of CopyFileW when written from the view in 4 MiB pieces, 0.74 times when staged in
+// 64 KiB pieces). A small buffer stays in the processor's cache; on Windows the copy costs
+// next to nothing.
+constexpr size_t kWriteChunk = 64u << 10;
 
 std::optional<uint64_t> gWriteCapacity; // test seam, see InstallerTesting.h
 
@@ -54,13 +60,17 @@ bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD& written) {
     return ok;
 }
 
-// Writes all bytes, in chunks; a write that stores nothing while bytes remain fails.
+// Writes all bytes, in chunks staged through one buffer; a write that stores nothing while
+// bytes remain fails.
 void WriteAll(HANDLE file, const Text& path, std::span<const uint8_t> bytes) {
+    const auto stage =
+        std::make_unique_for_overwrite<uint8_t[]>(std::min(bytes.size(), kWriteChunk));
     size_t offset = 0;
     while (offset < bytes.size()) {
         const auto size = static_cast<DWORD>(std::min(bytes.size() - offset, kWriteChunk));
+        std::memcpy(stage.get(), bytes.data() + offset, size);
         DWORD written = 0;
-        if (!WriteChunk(file, bytes.data() + offset, size, written))
+        if (!WriteChunk(file, stage.get(), size, written))
             RaiseWriteError(path, GetLastError());
         if (written == 0)
             RaiseWriteError(path, ERROR_SUCCESS);
