@@ -64,10 +64,7 @@ public:
                 const auto name = NameAt(fields[1]);
                 if (!name || !LooksLikeDllName(*name))
                     continue;
-                bool known = false;
-                for (const std::string& n : names)
-                    known = known || n == *name;
-                if (!known)
+                if (std::find(names.begin(), names.end(), *name) == names.end())
                     names.push_back(*name);
             }
         }
