@@ -73,7 +73,11 @@ bool TApplication::ProcessMessage(MSG& msg) {
         terminated_ = true;
         return true;
     }
-    if (!PreTranslate(msg)) {
+    // Keyboard navigation may press a button and so run a handler: it is guarded like a
+    // window procedure. A key whose handler failed counts as used.
+    bool used = true;
+    GuardedCall([&] { used = PreTranslate(msg); });
+    if (!used) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -107,6 +111,16 @@ void TApplication::ShowException(const std::exception& error) {
     if (!message.empty() && message.back() > u'.')
         message += u'.';
     ShowErrorBox(title_, message);
+}
+
+void TApplication::HandleException() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowErrorBox(title_, Text(UnknownErrorText) + u'.');
+    }
 }
 
 Text SystemErrorMessage(DWORD code) {

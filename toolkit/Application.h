@@ -1,5 +1,15 @@
 // The application object: main window, message loop, pending-message pump, and the
 // error box that shows an exception escaping an event handler.
+//
+// Event handlers run only where the system calls into the toolkit: the window procedure
+// of its own window classes, the subclass procedure of the standard controls it wraps, the
+// timer procedure and the message loop's keyboard pre-translation (plus the form's
+// creation and closing, which the program starts itself). Each of those entry points runs
+// its work through GuardedCall and nothing else, so an exception of any type that leaves a
+// handler ends in the error box and never unwinds through the system's frames. A nested
+// pump (a handler that dispatches pending messages) is no exception: the message it
+// dispatches enters through one of the same entry points, whose guard catches the error
+// there, so it never reaches the handler that pumps and is shown exactly once.
 #pragma once
 
 #include "base/Text.h"
@@ -38,6 +48,12 @@ public:
     // Shows the exception's message in the error box: error icon, one OK button, the
     // title as caption, "." appended when the last character is above ".".
     void ShowException(const std::exception& error);
+    // Shows the exception being handled (inside a catch block): a std::exception with its
+    // message, anything else with UnknownErrorText. Showing must not fail: an error while
+    // showing ends the program rather than unwinding through the system's frames.
+    void HandleException() noexcept;
+    // The error box's text for an exception that is not a std::exception.
+    static constexpr char16_t UnknownErrorText[] = u"An unexpected error occurred";
 
 private:
     bool ProcessMessage(MSG& msg);
@@ -51,12 +67,14 @@ private:
 
 TApplication& Application();
 
-// Runs a handler; an exception leaving it is shown in the application's error box.
-template <typename F> void GuardedCall(F&& handler) {
+// Runs work that the system started (a message, a timer tick) or an event the program
+// raises itself; an exception of any type leaving it is shown in the application's error
+// box and goes no further: the rest of that work is skipped and the caller goes on.
+template <typename F> void GuardedCall(F&& handler) noexcept {
     try {
         handler();
-    } catch (const std::exception& error) {
-        Application().ShowException(error);
+    } catch (...) {
+        Application().HandleException();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "Application.h"
+#include "CheckListAccessible.h"
 #include "VisualStyles.h"
 #include "base/Exception.h"
 
@@ -186,6 +187,14 @@ TCheckListBox::TCheckListBox(TComponent* owner, TWinControl* parent, const TBoun
     Color = clWhite;
 }
 
+TCheckListBox::~TCheckListBox() {
+    if (accessible_) {
+        // Clients may hold the object longer than the list lives.
+        accessible_->Disconnect();
+        accessible_->Release();
+    }
+}
+
 int TCheckListBox::Count() const {
     return static_cast<int>(SendMessageW(handle_, LB_GETCOUNT, 0, 0));
 }
@@ -218,8 +227,11 @@ bool TCheckListBox::Checked(int index) const {
 }
 
 void TCheckListBox::SetChecked(int index, bool checked) {
+    const bool changed = index >= 0 && index < Count() && Checked(index) != checked;
     SendMessageW(handle_, LB_SETITEMDATA, index, checked ? 1 : 0);
     InvalidateItem(index);
+    if (changed)
+        NotifyWinEvent(EVENT_OBJECT_STATECHANGE, handle_, OBJID_CLIENT, index + 1);
 }
 
 int TCheckListBox::ItemIndex() const {
@@ -272,6 +284,19 @@ bool TCheckListBox::SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
         return false;
     case WM_GETDLGCODE:
         return false;
+    case WM_GETOBJECT:
+        // Only the client area is ours; the window, its scroll bars and the rest stay the
+        // system's.
+        if (static_cast<LONG>(static_cast<DWORD>(lp)) != OBJID_CLIENT)
+            return false;
+        if (!accessible_)
+            accessible_ = new TCheckListAccessible(this);
+        result = LresultFromObject(__uuidof(IAccessible), wp, accessible_);
+        return true;
+    case kCheckListDefaultActionMessage:
+        Toggle(static_cast<int>(wp));
+        result = 0;
+        return true;
     default:
         return false;
     }

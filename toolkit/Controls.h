@@ -44,12 +44,18 @@ public:
     void SetChecked(bool checked);
 };
 
+class TCheckListAccessible;
+
 // A list of texts, each with a two-state check box, on the standard list box (owner drawn,
 // with strings; the check state is the item data). A click inside an entry's check box or
 // the space bar toggles it and raises OnClickCheck; setting a flag from code does not.
+// Accessibility tools get the list's own object (CheckListAccessible.h) for its client
+// area, which also reads the check states, and a state-change event for every entry whose
+// flag changes.
 class TCheckListBox : public TWinControl {
 public:
     TCheckListBox(TComponent* owner, TWinControl* parent, const TBounds& bounds, int itemHeight);
+    ~TCheckListBox() override;
     int Count() const;
     Text Item(int index) const;
     int Add(const Text& text);
@@ -72,6 +78,7 @@ private:
     void Toggle(int index);
     void InvalidateItem(int index);
     int checkWidth_ = 13;
+    TCheckListAccessible* accessible_ = nullptr;
 };
 
 enum class TScrollStyle { None, Horizontal, Vertical, Both };

@@ -118,8 +118,10 @@ LRESULT CALLBACK TWinControl::ContainerWndProc(HWND hwnd, UINT msg, WPARAM wp, L
         SetPropW(hwnd, kControlProp, self);
     }
     if (TWinControl* self = FromHandle(hwnd)) {
+        // A message whose handler failed counts as handled: the default processing does
+        // not act on it a second time.
         LRESULT result = 0;
-        bool handled = false;
+        bool handled = true;
         GuardedCall([&] { handled = self->HandleMessage(msg, wp, lp, result); });
         if (handled)
             return result;
@@ -130,13 +132,16 @@ LRESULT CALLBACK TWinControl::ContainerWndProc(HWND hwnd, UINT msg, WPARAM wp, L
 LRESULT CALLBACK TWinControl::ChildSubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
                                                 DWORD_PTR data) {
     auto* self = reinterpret_cast<TWinControl*>(data);
+    if (msg == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, ChildSubclassProc, 0);
+        return DefSubclassProc(hwnd, msg, wp, lp);
+    }
+    // As in ContainerWndProc: a failed handler's message gets no default processing.
     LRESULT result = 0;
-    bool handled = false;
+    bool handled = true;
     GuardedCall([&] { handled = self->SubclassMessage(msg, wp, lp, result); });
     if (handled)
         return result;
-    if (msg == WM_NCDESTROY)
-        RemoveWindowSubclass(hwnd, ChildSubclassProc, 0);
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
 

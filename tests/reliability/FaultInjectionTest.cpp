@@ -85,12 +85,40 @@ struct TRunOutcome {
     bool nextVisible = false;
     bool nextEnabled = false;
     bool cancelEnabled = false;
+    bool closedAfterwards = false;
 };
+
+// How the user presses Next on page 2.
+enum class TPress { Click, EnterKey, AccessKey };
+const std::pair<TPress, const char*> kPresses[] = {{TPress::Click, "clicked (BM_CLICK)"},
+                                                   {TPress::EnterKey, "Enter on the focused Next"},
+                                                   {TPress::AccessKey, "Alt+N"}};
+
+// Presses Next as the user does and returns when the command has run.
+void PressNext(TMainForm& form, TPress press, const DialogRecorder& dialogs) {
+    const HWND next = form.Button_Next->Handle();
+    if (press == TPress::Click) {
+        SendMessageW(next, BM_CLICK, 0, 0);
+        return;
+    }
+    // Keys go through the thread's queue and the application's pump, as typed keys do.
+    const int32_t page = form.WizardPage();
+    if (press == TPress::EnterKey) {
+        SetFocus(next);
+        PostMessageW(next, WM_KEYDOWN, VK_RETURN, 1);
+    } else {
+        SetFocus(form.CLB->Handle());
+        PostMessageW(form.CLB->Handle(), WM_SYSCHAR, L'n', 1 | (1 << 29));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return form.WizardPage() != page && !dialogs.shown.empty(); }))
+        << "Next did not run";
+}
 
 // The wizard as a user drives it: the search to page 1, Next, the target folder added
 // and checked on page 2 (as the folder picker adds it), Next: the copy runs within that
-// click, and a failure of the platform reaches the application's error box.
-TRunOutcome InstallWithTheWizard(const Text& target) {
+// command, and a failure of the platform reaches the application's error box. Then the
+// user closes the window.
+TRunOutcome InstallWithTheWizard(const Text& target, TPress press = TPress::Click) {
     TRunOutcome outcome;
     DialogRecorder dialogs;
     auto form = OpenWizard();
@@ -102,7 +130,7 @@ TRunOutcome InstallWithTheWizard(const Text& target) {
     const int index = form->CLB->Add(target);
     form->CLB->SetChecked(index, true);
     form->CLBClickCheck(form->CLB);
-    SendMessageW(form->Button_Next->Handle(), BM_CLICK, 0, 0);
+    PressNext(*form, press, dialogs);
 
     outcome.dialogs = dialogs.shown;
     outcome.log = form->Log->Lines();
@@ -111,8 +139,11 @@ TRunOutcome InstallWithTheWizard(const Text& target) {
     outcome.nextVisible = form->Button_Next->Visible();
     outcome.nextEnabled = form->Button_Next->Enabled();
     outcome.cancelEnabled = form->Button_Cancel->Enabled();
-    if (form->Visible())
-        form->Close();
+    if (form->Visible()) {
+        PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
+        outcome.closedAfterwards = PumpUntil([&] { return !form->Visible(); }) &&
+                                   !WizardState.OriginFolderList && dialogs.shown.size() == 1;
+    }
     return outcome;
 }
 
@@ -147,6 +178,7 @@ void ExpectStoppedOnPage3(const TRunOutcome& outcome, const Text& message) {
     EXPECT_TRUE(outcome.nextVisible);
     EXPECT_FALSE(outcome.nextEnabled);
     EXPECT_TRUE(outcome.cancelEnabled);
+    EXPECT_TRUE(outcome.closedAfterwards);
     ASSERT_FALSE(outcome.log.empty());
     EXPECT_NE(outcome.log.back(), u"Done");
 }
@@ -189,7 +221,9 @@ protected:
 
 // ---------------------------------------------------------------- targets that cannot be replaced
 
-// The user's file has the read-only attribute.
+// The user's file has the read-only attribute; Next pressed each way a user presses it
+// (the keyboard's ways run the command from the pump's key handling, not from a window
+// procedure: the failure must reach the same error box there).
 TEST_F(WriteFaults, ReadOnlyFileStopsTheRunAndStays) {
     TPackage package(u"package_two");
     ASSERT_TRUE(package.Loaded());
@@ -198,11 +232,14 @@ TEST_F(WriteFaults, ReadOnlyFileStopsTheRunAndStays) {
     ASSERT_TRUE(SetFileAttributesW(W(file), FILE_ATTRIBUTE_READONLY));
     const TTreeState before = TreeState(target_);
 
-    const TRunOutcome outcome = InstallWithTheWizard(target_);
+    for (const auto& [press, name] : kPresses) {
+        SCOPED_TRACE(name);
+        const TRunOutcome outcome = InstallWithTheWizard(target_, press);
 
-    ExpectStoppedOnPage3(outcome, CannotCreate(file, ERROR_ACCESS_DENIED));
-    EXPECT_EQ(outcome.log, Extracting(target_, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
-    EXPECT_EQ(TreeState(target_), before); // no temporary file, nothing else written
+        ExpectStoppedOnPage3(outcome, CannotCreate(file, ERROR_ACCESS_DENIED));
+        EXPECT_EQ(outcome.log, Extracting(target_, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
+        EXPECT_EQ(TreeState(target_), before); // no temporary file, nothing else written
+    }
     SetFileAttributesW(W(file), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(Content(file), kOldContent);
 }

@@ -15,11 +15,14 @@
 
 namespace {
 
-// Known DLLs of Windows (mapped from the system's own section, never searched for) and the
-// common controls, which the application manifest redirects to the side-by-side assembly.
-const char* const kAllowed[] = {"ADVAPI32.dll", "COMCTL32.dll", "GDI32.dll",
-                                "KERNEL32.dll", "msvcrt.dll",   "ole32.dll",
-                                "OLEAUT32.dll", "SHELL32.dll",  "USER32.dll"};
+// Known DLLs of Windows (mapped from the system's own section, never searched for), the
+// common controls, which the application manifest redirects to the side-by-side assembly,
+// and the accessibility library, which is no Known DLL: it is only ever delay-loaded, at
+// the first accessibility request, after the program has restricted the DLL search to the
+// system folder (the planting test plants an oleacc.dll beside the wizard).
+const char* const kAllowed[] = {"ADVAPI32.dll", "COMCTL32.dll", "GDI32.dll",  "KERNEL32.dll",
+                                "msvcrt.dll",   "ole32.dll",    "OLEACC.dll", "OLEAUT32.dll",
+                                "SHELL32.dll",  "USER32.dll"};
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
