@@ -1,14 +1,18 @@
 // The check list as an accessibility client (a screen reader) sees it: the object the list
 // answers WM_GETOBJECT with, unpacked as a client unpacks it, read and used through its
 // IAccessible interface, compared with what the list box itself holds.
+#include "tests/reliability/ProcessSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <oleacc.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -275,4 +279,43 @@ TEST_F(CheckListAccessible, ObjectOutlivingTheListAnswersDisconnected) {
     BSTR name = nullptr;
     EXPECT_EQ(accessible_->get_accName(Child(1), &name), RPC_E_DISCONNECTED);
     EXPECT_EQ(accessible_->accDoDefaultAction(Child(1)), RPC_E_DISCONNECTED);
+}
+
+// From another program, as a screen reader asks: the system finds the list's object through
+// WM_GETOBJECT and gives the client a proxy; the client's calls arrive through this thread's
+// message loop. It reads what this process reads and its default action checks the entry.
+TEST_F(CheckListAccessible, AnotherProgramReadsTheSameAndChecksAnEntry) {
+    Settle();
+    std::vector<std::string> expected{"object 00000000", "children 4"};
+    for (long id = 1; id <= static_cast<long>(entries_.size()); ++id) {
+        char state[16];
+        std::snprintf(state, sizeof state, "%lx", static_cast<unsigned long>(State(id)));
+        expected.push_back(std::to_string(id) + "|" + ToUtf8(Name(id)) + "|" +
+                           std::to_string(ROLE_SYSTEM_LISTITEM) + "|" + state + "|" +
+                           ToUtf8(DefaultAction(id)));
+    }
+    expected.push_back("action 00000000");
+
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const Text output = FromW(temp) + u"orv-accessible-" +
+                        FromUtf8(std::to_string(GetCurrentProcessId())) + u".txt";
+    const Text handle = FromUtf8(std::to_string(reinterpret_cast<uintptr_t>(list_->Handle())));
+    TChildProcess client(u"\"" + TestExeFolder() + u"toolkit_accessible_client.exe\" " + handle +
+                         u" \"" + output + u"\" 1");
+    ASSERT_TRUE(client.Started());
+    ASSERT_TRUE(
+        PumpUntil([&] { return WaitForSingleObject(client.Handle(), 0) == WAIT_OBJECT_0; }, 60000));
+    EXPECT_EQ(client.WaitForExit(), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return clickChecks_ == 1; }));
+    EXPECT_TRUE(list_->Checked(0));
+
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(reinterpret_cast<const wchar_t*>(output.c_str()));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    DeleteFileW(W(output));
+    EXPECT_EQ(lines, expected);
 }
