@@ -63,6 +63,19 @@ TEST_F(WizardExecutable, ManifestAsksForAdministratorAndCommonControls6) {
     EXPECT_EQ(xml.find("dpiAware"), std::string::npos);
 }
 
+TEST_F(WizardExecutable, ManifestListsWindows7To11AsSupported) {
+    const auto bytes = Bytes(MAKEINTRESOURCEW(1), RT_MANIFEST);
+    const std::string xml(bytes.begin(), bytes.end());
+    EXPECT_NE(xml.find("<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">"),
+              std::string::npos);
+    for (const char* id : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+                           "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
+                           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // Windows 8.1
+                           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) // Windows 10 and 11
+        EXPECT_NE(xml.find(std::string("<supportedOS Id=\"") + id + "\"/>"), std::string::npos)
+            << id;
+}
+
 TEST_F(WizardExecutable, IconHasFiveSquareImagesWith32BitsAndAlpha) {
     const auto group = Bytes(L"MAINICON", RT_GROUP_ICON);
     ASSERT_GE(group.size(), sizeof(GroupIconHeader));

@@ -427,9 +427,23 @@ TEST(PictureTest, IconFileRoundTripsThroughTheGroup) {
 // --- Command line -----------------------------------------------------------------------
 
 TEST(ArgumentsTest, ReadsTheThreeModes) {
-    const std::vector<Text> pack{u"--appinfo", u"a",     u"--list=l", u"--payload", u"p",
-                                 u"--icon",    u"i.ico", u"--banner", u"b.jpg",     u"--stub",
-                                 u"s",         u"--out", u"o.exe",    u"--strict"};
+    const std::vector<Text> pack{u"--appinfo",
+                                 u"a",
+                                 u"--list=l",
+                                 u"--payload",
+                                 u"p",
+                                 u"--icon",
+                                 u"i.ico",
+                                 u"--banner",
+                                 u"b.jpg",
+                                 u"--stub",
+                                 u"s",
+                                 u"--out",
+                                 u"o.exe",
+                                 u"--strict",
+                                 u"--company",
+                                 u"Nordlicht GmbH",
+                                 u"--copyright=(c) 2026 Nordlicht"};
     const TPackOptions options = ParsePackArguments(pack);
     EXPECT_EQ(options.mode, TPackMode::Pack);
     EXPECT_EQ(options.appinfo, u"a");
@@ -437,6 +451,8 @@ TEST(ArgumentsTest, ReadsTheThreeModes) {
     EXPECT_EQ(options.icon, u"i.ico");
     EXPECT_EQ(options.out, u"o.exe");
     EXPECT_TRUE(options.strict);
+    EXPECT_EQ(options.company, u"Nordlicht GmbH");
+    EXPECT_EQ(options.copyright, u"(c) 2026 Nordlicht");
 
     const std::vector<Text> check{u"--check", u"--appinfo", u"a", u"--list",
                                   u"l",       u"--payload", u"p"};
@@ -445,6 +461,8 @@ TEST(ArgumentsTest, ReadsTheThreeModes) {
     EXPECT_EQ(ParsePackArguments(show).show, u"x.exe");
     const std::vector<Text> help{u"--out", u"x", u"--help"};
     EXPECT_EQ(ParsePackArguments(help).mode, TPackMode::Help);
+    const std::vector<Text> version{u"--version"};
+    EXPECT_EQ(ParsePackArguments(version).mode, TPackMode::Version);
 }
 
 TEST(ArgumentsTest, RefusesWrongCommandLines) {
@@ -458,7 +476,10 @@ TEST(ArgumentsTest, RefusesWrongCommandLines) {
         {u"--appinfo="},
         {u"--colour", u"red"},
         {u"--show", u"x.exe", u"--out", u"y.exe"},
-        {u"--check", u"--show", u"x.exe"}};
+        {u"--check", u"--show", u"x.exe"},
+        {u"--show", u"x.exe", u"--company", u"c"},
+        {u"--appinfo", u"a", u"--list", u"l", u"--payload", u"p", u"--out", u"o", u"--company",
+         u"c", u"--company", u"d"}};
     for (const auto& args : wrong)
         EXPECT_THROW(ParsePackArguments(args), Exception)
             << (args.empty() ? std::string("(none)") : ToUtf8(args[0]));

@@ -8,6 +8,7 @@
 #include "install/Payload.h"
 #include "tools/pack/IconFile.h"
 #include "tools/pack/PeResources.h"
+#include "tools/pack/VersionResource.h"
 #include "wizard/BrandingSettings.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,48 @@ std::map<Text, Bytes> PayloadFiles() {
             {u"readme", ToBytes("Nordlicht\nLiesmich\n")}};
 }
 
+const Text kCompany = u"Nordlicht Handelssysteme GmbH";
+const Text kCopyright = u"\u00a9 2026 Nordlicht \"Studio\"";
+
+// A string of an executable's version resource through the Windows API (US English,
+// UTF-16), and its fixed information; nullopt when either is missing.
+struct TApiVersion {
+    VS_FIXEDFILEINFO fixed{};
+    std::map<std::wstring, std::wstring> strings;
+    int languages = 0; // how many languages the resource has
+};
+
+BOOL CALLBACK CountLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD, LONG_PTR count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+std::optional<TApiVersion> VersionThroughTheApi(const Text& executable) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(W(executable), &ignored);
+    if (size == 0)
+        return std::nullopt;
+    std::vector<uint8_t> data(size);
+    if (!GetFileVersionInfoW(W(executable), 0, size, data.data()))
+        return std::nullopt;
+    TApiVersion out;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\", &value, &length) || length < sizeof(out.fixed))
+        return std::nullopt;
+    out.fixed = *static_cast<VS_FIXEDFILEINFO*>(value);
+    for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion",
+                                L"LegalCopyright", L"ProductName", L"ProductVersion"}) {
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (VerQueryValueW(data.data(), path.c_str(), &value, &length) && length > 0)
+            out.strings[name] = static_cast<const wchar_t*>(value);
+    }
+    TResourceModule module(executable);
+    EnumResourceLanguagesW(module.Get(), RT_VERSION, MAKEINTRESOURCEW(1), CountLanguage,
+                           reinterpret_cast<LONG_PTR>(&out.languages));
+    return out;
+}
+
 class PackedPackage : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -257,7 +300,8 @@ protected:
         run_ = new ToolRun(
             RunTool({u"--appinfo", root + u"APPINFO", u"--list", root + u"LIST", u"--payload",
                      root + u"payload", u"--icon", kFixtures + u"icon.ico", u"--banner",
-                     kFixtures + u"banner.jpg", u"--out", setup_}));
+                     kFixtures + u"banner.jpg", u"--company", kCompany, u"--copyright", kCopyright,
+                     u"--out", setup_}));
     }
     static void TearDownTestSuite() {
         delete run_;
@@ -400,7 +444,10 @@ TEST_F(PackedPackage, ShowPrintsBrandingAndManifest) {
          {"caption          Nordlicht Trader - Orvane Wizard", "LabelColor2      = 42495 ($00A5FF)",
           "LabelFontSize3   = 14", "Manifest (LIST): 7 entries", "Nordlicht\\Leer.txt",
           "MQL4\\Indicators", "experts\\indicators", "(terminal folder)",
-          "Icon MAINICON: 48x48 32-bit", "Banner: 165 x 315 JPEG"})
+          "Icon MAINICON: 48x48 32-bit", "Banner: 165 x 315 JPEG",
+          "Version resource:", "file version     = 3.1.0.0", "ProductVersion   = v3.1",
+          "FileDescription  = Nordlicht Setup", "CompanyName      = Nordlicht Handelssysteme GmbH",
+          "Signature: none"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << Show(run);
     // Rows of the manifest table, as words: line, type, resource, size, file name (which
     // may hold spaces), new-layout subfolder, old-layout subfolder.
@@ -424,6 +471,22 @@ TEST_F(PackedPackage, ShowPrintsBrandingAndManifest) {
         << Show(run);
 }
 
+TEST_F(PackedPackage, VersionResourceFromThePackage) {
+    const auto version = VersionThroughTheApi(setup_);
+    ASSERT_TRUE(version);
+    const std::map<std::wstring, std::wstring> expected{
+        {L"CompanyName", W(kCompany)},  {L"FileDescription", L"Nordlicht Setup"},
+        {L"FileVersion", L"3.1.0.0"},   {L"LegalCopyright", W(kCopyright)},
+        {L"ProductName", L"Nordlicht"}, {L"ProductVersion", L"v3.1"}};
+    EXPECT_EQ(version->strings, expected);
+    EXPECT_EQ(version->fixed.dwFileVersionMS, 0x00030001u);
+    EXPECT_EQ(version->fixed.dwFileVersionLS, 0u);
+    EXPECT_EQ(version->fixed.dwProductVersionMS, 0x00030001u);
+    EXPECT_EQ(version->fixed.dwFileType, static_cast<DWORD>(VFT_APP));
+    // The stub's own version resource is replaced, not kept beside the package's.
+    EXPECT_EQ(version->languages, 1);
+}
+
 BOOL CALLBACK FindOwnWindow(HWND hwnd, LPARAM lp) {
     auto* found = reinterpret_cast<std::pair<DWORD, HWND>*>(lp);
     DWORD pid = 0;
@@ -437,8 +500,11 @@ BOOL CALLBACK FindOwnWindow(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
-TEST_F(PackedPackage, StartsAsTheBrandedWizard) {
-    std::wstring command = L"\"" + std::wstring(W(setup_)) + L"\"";
+// Starts an installer, waits for its wizard window with this caption and banner label,
+// and closes it: the process ends with 0.
+void ExpectStartsAsWizard(const Text& setup, const std::wstring& expectedCaption,
+                          const wchar_t* label) {
+    std::wstring command = L"\"" + std::wstring(W(setup)) + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
@@ -451,18 +517,26 @@ TEST_F(PackedPackage, StartsAsTheBrandedWizard) {
         if (!found.second)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_NE(found.second, nullptr);
-    wchar_t caption[128] = {};
-    GetWindowTextW(found.second, caption, 128);
-    EXPECT_EQ(std::wstring(caption), L"Nordlicht Trader - Orvane Wizard");
-    EXPECT_NE(FindWindowExW(found.second, nullptr, L"Static", L"Z\u00fcrich Pro"), nullptr);
-    PostMessageW(found.second, WM_CLOSE, 0, 0);
+    EXPECT_NE(found.second, nullptr) << ToUtf8(setup);
+    if (found.second) {
+        wchar_t caption[128] = {};
+        GetWindowTextW(found.second, caption, 128);
+        EXPECT_EQ(std::wstring(caption), expectedCaption);
+        EXPECT_NE(FindWindowExW(found.second, nullptr, L"Static", label), nullptr);
+        PostMessageW(found.second, WM_CLOSE, 0, 0);
+    } else {
+        TerminateProcess(pi.hProcess, 99);
+    }
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
     DWORD code = 1234;
     GetExitCodeProcess(pi.hProcess, &code);
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, found.second ? 0u : 99u);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+}
+
+TEST_F(PackedPackage, StartsAsTheBrandedWizard) {
+    ExpectStartsAsWizard(setup_, L"Nordlicht Trader - Orvane Wizard", L"Z\u00fcrich Pro");
 }
 
 // --- The checks through the tool, and bad input -----------------------------------------
@@ -712,6 +786,87 @@ TEST(ToolBadInput, ShowOfAFileThatIsNoProgram) {
     EXPECT_NE(run.err.find("is not a Windows program"), std::string::npos) << Show(run);
 }
 
+// --- Signed installers ----------------------------------------------------------------
+//
+// tests/tools/signing-test.sh makes a throwaway code-signing certificate, signs the bare
+// stub and a packed sample installer with osslsigncode, runs these tests with the folder
+// in ORV_SIGNED_DIR, then signs and verifies what they packed. Without the folder (a plain
+// run of this program) they are skipped.
+
+Text SignedDir() {
+    wchar_t buffer[1024] = {};
+    const DWORD length = GetEnvironmentVariableW(L"ORV_SIGNED_DIR", buffer, 1024);
+    return length > 0 && length < 1024 ? FromW(buffer) + u"\\" : Text();
+}
+
+class SignedInstaller : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = SignedDir();
+        if (dir_.empty())
+            GTEST_SKIP() << "ORV_SIGNED_DIR is not set: run by tests/tools/signing-test.sh";
+    }
+    Text dir_;
+};
+
+TEST_F(SignedInstaller, StartsAsTheBrandedWizard) {
+    const Bytes setup = ReadBytes(dir_ + u"signed-setup.exe");
+    ASSERT_GT(CertificateTableOf(setup).size, 0u);
+    ExpectStartsAsWizard(dir_ + u"signed-setup.exe", L"Pilot-Pack - Orvane Wizard", L"Pilot-Pack");
+}
+
+TEST_F(SignedInstaller, ShowReadsIt) {
+    const ToolRun run = RunTool({u"--show", dir_ + u"signed-setup.exe"});
+    ASSERT_EQ(run.code, 0u) << Show(run);
+    for (const char* part : {"caption          Pilot-Pack - Orvane Wizard",
+                             "Manifest (LIST): 4 entries", "ProductName      = Pilot-Pack",
+                             "FileDescription  = Pilot-Pack Setup", "Signature: certificate table"})
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << Show(run);
+}
+
+TEST_F(SignedInstaller, SignedStubGivesAnOutputWithoutCertificateTable) {
+    const Bytes signedStub = ReadBytes(dir_ + u"signed-stub.exe");
+    const TCertificateTable table = CertificateTableOf(signedStub);
+    ASSERT_GT(table.size, 0u);
+    const Text sample = kSource + u"\\resources\\sample\\";
+    const Text out = dir_ + u"from-signed-stub.exe";
+    const ToolRun run =
+        RunTool({u"--appinfo", sample + u"APPINFO", u"--list", sample + u"LIST", u"--payload",
+                 sample + u"payload", u"--stub", dir_ + u"signed-stub.exe", u"--out", out});
+    ASSERT_EQ(run.code, 0u) << Show(run);
+    EXPECT_EQ(run.err, "") << Show(run);
+    // One line says so, then the usual one.
+    EXPECT_NE(run.out.find("orvane-pack: the stub's signature (certificate table of " +
+                           std::to_string(table.size) +
+                           " bytes) is left out: sign the installer after packing\n"
+                           "orvane-pack: wrote "),
+              std::string::npos)
+        << Show(run);
+
+    const Bytes written = ReadBytes(out);
+    const TCertificateTable none = CertificateTableOf(written);
+    EXPECT_EQ(none.offset, 0u);
+    EXPECT_EQ(none.size, 0u);
+    DWORD header = 0, computed = 0;
+    ASSERT_EQ(MapFileAndCheckSumW(W(out), &header, &computed), CHECKSUM_SUCCESS);
+    EXPECT_EQ(header, computed);
+    TResourceModule module(out);
+    ASSERT_TRUE(module.Get());
+    EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"APPINFO"), ReadBytes(sample + u"APPINFO"));
+    EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"EA1"), ReadBytes(sample + u"payload\\EA1"));
+}
+
+TEST_F(SignedInstaller, SignedInstallerIsNoStub) {
+    const Text sample = kSource + u"\\resources\\sample\\";
+    const Text out = dir_ + u"repacked.exe";
+    const ToolRun run =
+        RunTool({u"--appinfo", sample + u"APPINFO", u"--list", sample + u"LIST", u"--payload",
+                 sample + u"payload", u"--stub", dir_ + u"signed-setup.exe", u"--out", out});
+    EXPECT_EQ(run.code, 2u) << Show(run);
+    EXPECT_NE(run.err.find("already carries a package"), std::string::npos) << Show(run);
+    EXPECT_FALSE(Exists(out));
+}
+
 // --- The build's own packed sample ------------------------------------------------------
 
 TEST(SampleSetup, CarriesTheSamplePackageByteForByte) {
@@ -738,6 +893,83 @@ TEST(SampleSetup, BareStubCarriesNoPackage) {
     EXPECT_FALSE(Resource(stub.Get(), RT_RCDATA, L"LIST"));
     EXPECT_TRUE(Resource(stub.Get(), RT_RCDATA, L"BANNER"));
     EXPECT_TRUE(Resource(stub.Get(), RT_GROUP_ICON, L"MAINICON"));
+}
+
+TEST(ProjectVersion, ToolAndStubCarryIt) {
+    const ToolRun run = RunTool({u"--version"});
+    EXPECT_EQ(run.code, 0u) << Show(run);
+    EXPECT_EQ(run.out, "orvane-pack " ORV_PROJECT_VERSION "\n");
+    const auto number = VersionNumberFrom(FromUtf8(ORV_PROJECT_VERSION));
+    for (const Text& executable : {kTool, kStub}) {
+        const auto version = VersionThroughTheApi(executable);
+        ASSERT_TRUE(version) << ToUtf8(executable);
+        EXPECT_EQ(version->strings.at(L"ProductVersion"), L"" ORV_PROJECT_VERSION);
+        EXPECT_EQ(version->strings.at(L"ProductName"), L"Orvane Wizard");
+        EXPECT_EQ(version->fixed.dwFileVersionMS, DWORD(number[0]) << 16 | number[1]);
+        EXPECT_EQ(version->fixed.dwFileVersionLS, DWORD(number[2]) << 16 | number[3]);
+        // Read by the pack tool's own reader too, as --show does.
+        TResourceModule module(executable);
+        const auto bytes = Resource(module.Get(), RT_VERSION, MAKEINTRESOURCEW(1));
+        ASSERT_TRUE(bytes);
+        const TVersionInfo parsed = ParseVersionResource(*bytes);
+        EXPECT_EQ(parsed.fileVersion, number);
+        EXPECT_EQ(parsed.String(u"ProductVersion"), FromUtf8(ORV_PROJECT_VERSION));
+    }
+}
+
+// The security entry of the data directories (PE32+): e_lfanew + signature and file
+// header (24) + the optional header's fields before the directories (112) + 4 entries.
+size_t SecurityEntryOffset(const Bytes& file) {
+    const size_t pe = file[0x3C] | file[0x3D] << 8 | file[0x3E] << 16 | file[0x3F] << 24;
+    return pe + 24 + 112 + 4 * 8;
+}
+
+void PutDword(Bytes& file, size_t at, uint32_t value) {
+    for (size_t k = 0; k < 4; ++k)
+        file[at + k] = uint8_t(value >> (8 * k));
+}
+
+TEST(PeBytes, CertificateTableIsCutAndItsEntryCleared) {
+    const Bytes stub = ReadBytes(kStub);
+    ASSERT_EQ(CertificateTableOf(stub).size, 0u);
+    const size_t entry = SecurityEntryOffset(stub);
+    // A table appended as a signing tool does (WIN_CERTIFICATE: length, revision, type),
+    // with the checksum set as signing tools set it.
+    Bytes signedStub = stub;
+    const Bytes table{24, 0, 0, 0, 0, 2,  2,  0,  1,  2,  3,  4,
+                      5,  6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    signedStub.insert(signedStub.end(), table.begin(), table.end());
+    PutDword(signedStub, entry, static_cast<uint32_t>(stub.size()));
+    PutDword(signedStub, entry + 4, static_cast<uint32_t>(table.size()));
+    UpdatePeChecksum(signedStub);
+    EXPECT_EQ(CertificateTableOf(signedStub).offset, stub.size());
+
+    Bytes cut = signedStub;
+    EXPECT_EQ(RemoveCertificateTable(cut), table.size());
+    EXPECT_EQ(CertificateTableOf(cut).size, 0u);
+    EXPECT_EQ(cut.size(), stub.size());
+    EXPECT_EQ(PeChecksumField(cut), ComputePeChecksum(cut));
+    Bytes expected = stub; // the stub's bytes, with the checksum the cut file now carries
+    UpdatePeChecksum(expected);
+    EXPECT_EQ(cut, expected);
+    Bytes unsignedStub = stub;
+    EXPECT_EQ(RemoveCertificateTable(unsignedStub), 0u);
+    EXPECT_EQ(unsignedStub, stub);
+
+    // Entries that do not point behind the sections are refused, the bytes untouched.
+    const std::pair<uint32_t, uint32_t> wrong[] = {
+        {0x400, 24},                                        // into the headers
+        {static_cast<uint32_t>(stub.size()) - 4096, 24},    // into the last section
+        {static_cast<uint32_t>(stub.size()), 4096},         // beyond the end
+        {static_cast<uint32_t>(signedStub.size() + 8), 8}}; // behind the end
+    for (const auto& [offset, size] : wrong) {
+        Bytes broken = signedStub;
+        PutDword(broken, entry, offset);
+        PutDword(broken, entry + 4, size);
+        const Bytes before = broken;
+        EXPECT_THROW(RemoveCertificateTable(broken), Exception) << offset << " " << size;
+        EXPECT_EQ(broken, before);
+    }
 }
 
 TEST(PeBytes, ZeroSizeTouchesOnlyTheNamedResource) {

@@ -8,18 +8,24 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
     TPackOptions options;
     bool check = false;
     bool show = false;
-    const std::array<std::pair<TextView, Text*>, 8> valued{{{u"--appinfo", &options.appinfo},
-                                                            {u"--list", &options.list},
-                                                            {u"--payload", &options.payload},
-                                                            {u"--icon", &options.icon},
-                                                            {u"--banner", &options.banner},
-                                                            {u"--stub", &options.stub},
-                                                            {u"--out", &options.out},
-                                                            {u"--show", &options.show}}};
+    const std::array<std::pair<TextView, Text*>, 10> valued{{{u"--appinfo", &options.appinfo},
+                                                             {u"--list", &options.list},
+                                                             {u"--payload", &options.payload},
+                                                             {u"--icon", &options.icon},
+                                                             {u"--banner", &options.banner},
+                                                             {u"--stub", &options.stub},
+                                                             {u"--out", &options.out},
+                                                             {u"--show", &options.show},
+                                                             {u"--company", &options.company},
+                                                             {u"--copyright", &options.copyright}}};
     for (size_t i = 0; i < args.size(); ++i) {
         const Text& arg = args[i];
         if (arg == u"--help" || arg == u"-h" || arg == u"/?") {
             options.mode = TPackMode::Help;
+            return options;
+        }
+        if (arg == u"--version") {
+            options.mode = TPackMode::Version;
             return options;
         }
         if (arg == u"--check") {
@@ -52,7 +58,8 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
     if (show) {
         if (check || !options.appinfo.empty() || !options.list.empty() ||
             !options.payload.empty() || !options.icon.empty() || !options.banner.empty() ||
-            !options.stub.empty() || !options.out.empty())
+            !options.stub.empty() || !options.out.empty() || !options.company.empty() ||
+            !options.copyright.empty())
             throw Exception(u"--show takes only the executable to show");
         options.mode = TPackMode::Show;
         return options;
@@ -71,13 +78,16 @@ Text PackUsage() {
     return u"Usage:\n"
            u"  orvane-pack --appinfo FILE --list FILE --payload DIR [--icon FILE.ico]\n"
            u"              [--banner FILE.jpg] [--stub OrvaneWizardStub.exe] [--strict]\n"
-           u"              --out FILE.exe\n"
-           u"      Checks the package, then writes the branded installer FILE.exe.\n"
+           u"              [--company TEXT] [--copyright TEXT] --out FILE.exe\n"
+           u"      Checks the package, then writes the branded installer FILE.exe, unsigned:\n"
+           u"      sign it afterwards (a signature of the stub is left out).\n"
            u"  orvane-pack --check --appinfo FILE --list FILE --payload DIR [--icon ..]\n"
            u"              [--banner ..] [--strict]\n"
            u"      Runs only the checks.\n"
            u"  orvane-pack --show FILE.exe\n"
-           u"      Prints the branding and the manifest an installer carries.\n"
+           u"      Prints the branding, the manifest and the version an installer carries.\n"
+           u"  orvane-pack --version\n"
+           u"      Prints the tool's version.\n"
            u"Exit codes: 0 done; 1 the checks found errors (or warnings, with --strict);\n"
            u"2 bad input: a missing or unreadable file, a wrong stub, an output that cannot be\n"
            u"written, a wrong command line.\n";

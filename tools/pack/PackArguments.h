@@ -5,7 +5,7 @@
 
 #include <span>
 
-enum class TPackMode { Pack, Check, Show, Help };
+enum class TPackMode { Pack, Check, Show, Help, Version };
 
 struct TPackOptions {
     TPackMode mode = TPackMode::Pack;
@@ -16,7 +16,9 @@ struct TPackOptions {
     Text banner; // empty: the stub's banner stays
     Text stub;   // empty: the bare stub beside the tool
     Text out;
-    Text show; // the executable of --show
+    Text show;      // the executable of --show
+    Text company;   // CompanyName of the installer's version resource; empty: none
+    Text copyright; // LegalCopyright of the installer's version resource; empty: none
     bool strict = false;
 };
 

@@ -3,6 +3,7 @@
 #include "IconFile.h"
 #include "PackChecks.h"
 #include "PeResources.h"
+#include "VersionResource.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/WinFile.h"
@@ -135,7 +136,10 @@ struct TStubInfo {
     WORD bannerLanguage = 0;
     WORD iconLanguage = 0;
     WORD highestIconId = 0;
+    WORD versionLanguage = 0; // that of the stub's own version resource, which is replaced
 };
+
+constexpr WORD kVersionId = 1; // VS_VERSION_INFO
 
 BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
     *reinterpret_cast<std::optional<WORD>*>(found) = language;
@@ -179,7 +183,11 @@ TStubInfo InspectStub(const Text& stub) {
                 u"The stub \"%s\" already carries a package (it has %s): pack from the bare "
                 u"stub OrvaneWizardStub.exe",
                 {stub, FromW(name)}));
-    TStubInfo info{*banner, *icon, 0};
+    TStubInfo info{*banner, *icon, 0, *banner};
+    // The resource-update API replaces a resource of the same language only: the package's
+    // version resource must take the language of the stub's, or both would remain.
+    if (const auto version = LanguageOf(module.Get(), RT_VERSION, MAKEINTRESOURCEW(kVersionId)))
+        info.versionLanguage = *version;
     EnumResourceNamesW(module.Get(), RT_ICON, HighestIconId,
                        reinterpret_cast<LONG_PTR>(&info.highestIconId));
     return info;
@@ -205,7 +213,7 @@ private:
 };
 
 struct TResourceWrite {
-    const wchar_t* type; // RT_RCDATA, RT_ICON, RT_GROUP_ICON
+    const wchar_t* type; // RT_RCDATA, RT_ICON, RT_GROUP_ICON, RT_VERSION
     Text name;           // empty: numbered by id
     WORD id = 0;
     WORD language = 0;
@@ -376,6 +384,18 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
     }
     if (!banner.empty())
         writes.push_back({RT_RCDATA, u"BANNER", 0, stub.bannerLanguage, banner, {}});
+    // What Explorer, the task manager and the elevation prompt show of the installer, from
+    // the branding as the wizard reads it; the wizard itself never reads this resource.
+    TBrandingSettings branding;
+    ReadBranding(branding, appinfo);
+    writes.push_back(
+        {RT_VERSION,
+         Text(),
+         kVersionId,
+         stub.versionLanguage,
+         BuildVersionResource(InstallerVersionInfo(branding.ProductName, branding.ProductVersion,
+                                                   options.company, options.copyright)),
+         {}});
     if (!icon.empty()) {
         const size_t firstId = size_t{stub.highestIconId} + 1;
         if (firstId + icon.size() > 0xFFFF)
@@ -415,10 +435,21 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
     if (outAttributes != INVALID_FILE_ATTRIBUTES && (outAttributes & FILE_ATTRIBUTE_DIRECTORY))
         throw Exception(FormatText(u"Cannot write the output \"%s\": it is a folder", {out}));
 
+    // A signature of the stub would no longer match once the package is in: Windows takes
+    // such a file for a tampered one. The installer is written unsigned, ready to be signed.
+    TBytes stubBytes = ReadWholeFile(stubPath, u"stub");
+    size_t signatureBytes = 0;
+    try {
+        signatureBytes = RemoveCertificateTable(stubBytes);
+    } catch (const Exception& error) {
+        throw Exception(FormatText(u"The stub \"%s\" is %s", {stubPath, error.Message()}));
+    }
     TTemporaryFile temporary(out + u"." + Num(GetCurrentProcessId()) + u".tmp");
-    if (!CopyFileW(W(stubPath), W(temporary.Path()), FALSE))
-        throw Exception(FormatText(u"Cannot write the output \"%s\". %s", {out, LastErrorText()}));
-    SetFileAttributesW(W(temporary.Path()), FILE_ATTRIBUTE_NORMAL);
+    try {
+        WriteWholeFile(temporary.Path(), stubBytes);
+    } catch (const Exception& error) {
+        throw Exception(FormatText(u"Cannot write the output \"%s\": %s", {out, error.Message()}));
+    }
     UpdateResources(temporary.Path(), writes);
     FinishWrittenFile(temporary.Path(), writes);
     VerifyResources(temporary.Path(), writes);
@@ -426,6 +457,9 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
         throw Exception(FormatText(u"Cannot write the output \"%s\". %s", {out, LastErrorText()}));
     temporary.Keep();
 
+    if (signatureBytes > 0)
+        output.Out(u"orvane-pack: the stub's signature (certificate table of " +
+                   Num(signatureBytes) + u" bytes) is left out: sign the installer after packing");
     Text done = u"orvane-pack: wrote " + options.out + u": " + summary;
     if (!icon.empty())
         done += u", icon of " + Num(icon.size()) + u" images";
@@ -559,5 +593,31 @@ int RunShow(const Text& executable, const TToolOutput& output) {
     } else {
         print(u"Banner: missing");
     }
+
+    HRSRC version = FindResourceW(module.Get(), MAKEINTRESOURCEW(kVersionId), RT_VERSION);
+    const auto* versionData = static_cast<const uint8_t*>(
+        version ? LockResource(LoadResource(module.Get(), version)) : nullptr);
+    if (!versionData) {
+        print(u"Version resource: missing");
+    } else {
+        try {
+            const TVersionInfo info =
+                ParseVersionResource({versionData, SizeofResource(module.Get(), version)});
+            print(u"Version resource:");
+            print(u"  " + Padded(u"file version", 17) + u"= " +
+                  VersionNumberText(info.fileVersion));
+            print(u"  " + Padded(u"product version", 17) + u"= " +
+                  VersionNumberText(info.productVersion));
+            for (const auto& [name, value] : info.strings)
+                print(u"  " + Padded(name, 17) + u"= " + value);
+        } catch (const Exception& error) {
+            print(u"Version resource: unreadable (" + error.Message() + u")");
+        }
+    }
+    const TCertificateTable signature = CertificateTableOf(ReadWholeFile(executable, u"file"));
+    print(signature.size == 0 ? Text(u"Signature: none")
+                              : u"Signature: certificate table of " + Num(signature.size) +
+                                    u" bytes (check it with signtool verify or osslsigncode "
+                                    u"verify)");
     return 0;
 }

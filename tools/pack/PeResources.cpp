@@ -2,6 +2,8 @@
 
 #include "base/Exception.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t kRcData = 10;
@@ -37,6 +39,7 @@ struct TPeLayout {
     size_t checksum = 0; // file offset of the checksum field
     uint32_t resourceRva = 0;
     uint32_t resourceSize = 0;
+    size_t security = 0; // file offset of the security entry, 0 when there is none
     size_t sections = 0; // file offset of the section table
     size_t sectionCount = 0;
 };
@@ -70,6 +73,10 @@ TPeLayout ReadLayout(std::span<const uint8_t> file) {
     if (directoryCount > 2) {
         layout.resourceRva = r.Dword(directories + 2 * 8);
         layout.resourceSize = r.Dword(directories + 2 * 8 + 4);
+    }
+    if (directoryCount > 4) {
+        layout.security = directories + 4 * 8;
+        r.Need(layout.security, 8);
     }
     r.Need(layout.sections, layout.sectionCount * 40);
     return layout;
@@ -174,4 +181,36 @@ void UpdatePeChecksum(std::vector<uint8_t>& file) {
     const uint32_t sum = ComputePeChecksum(file);
     for (size_t k = 0; k < 4; ++k)
         file[field + k] = uint8_t(sum >> (8 * k));
+}
+
+TCertificateTable CertificateTableOf(std::span<const uint8_t> file) {
+    const TPeLayout layout = ReadLayout(file);
+    if (layout.security == 0)
+        return {};
+    const TReader r(file);
+    return {r.Dword(layout.security), r.Dword(layout.security + 4)};
+}
+
+size_t RemoveCertificateTable(std::vector<uint8_t>& file) {
+    const TPeLayout layout = ReadLayout(file);
+    const TCertificateTable table = CertificateTableOf(file);
+    if (table.offset == 0 && table.size == 0)
+        return 0;
+    const TReader r(file);
+    r.Need(table.offset, table.size);
+    size_t sectionsEnd = layout.sections + layout.sectionCount * 40;
+    for (size_t i = 0; i < layout.sectionCount; ++i) {
+        const size_t at = layout.sections + i * 40;
+        const uint32_t rawSize = r.Dword(at + 16);
+        if (rawSize > 0)
+            sectionsEnd = std::max(sectionsEnd, size_t{r.Dword(at + 20)} + rawSize);
+    }
+    if (table.offset < sectionsEnd)
+        Broken(u"a certificate table inside the program's sections");
+    const size_t cut = file.size() - table.offset;
+    file.resize(table.offset);
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(layout.security), 8, uint8_t{0});
+    if (PeChecksumField(file) != 0)
+        UpdatePeChecksum(file);
+    return cut;
 }

@@ -23,3 +23,17 @@ uint32_t PeChecksumField(std::span<const uint8_t> file);
 uint32_t ComputePeChecksum(std::span<const uint8_t> file);
 // Writes ComputePeChecksum into the checksum field.
 void UpdatePeChecksum(std::vector<uint8_t>& file);
+
+// The certificate table (the Authenticode signature): the security entry of the data
+// directories, which holds a file offset, not an address. Both 0 when the file has none.
+struct TCertificateTable {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+};
+TCertificateTable CertificateTableOf(std::span<const uint8_t> file);
+
+// Removes the certificate table: cuts the file at the table's offset (the table lies
+// behind every section; anything behind it goes with it), zeroes the security entry and
+// updates a checksum that is set. Returns how many bytes were cut, 0 when there was no
+// table. Raises an Exception when the entry points into the sections or outside the file.
+size_t RemoveCertificateTable(std::vector<uint8_t>& file);

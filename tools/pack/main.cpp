@@ -51,6 +51,9 @@ int wmain(int argc, wchar_t** argv) {
         case TPackMode::Help:
             output.Out(PackUsage());
             return 0;
+        case TPackMode::Version:
+            output.Out(Text(u"orvane-pack ") + ORV_VERSION);
+            return 0;
         case TPackMode::Show:
             return RunShow(options.show, output);
         case TPackMode::Pack:
