@@ -23,7 +23,11 @@ for t in win64 win32; do
     rm -f "$builds/$t/orvane-pack.exe" "$builds/$t/OrvaneWizardStub.exe"
 done
 "$root/scripts/release" --out "$work/second" >second.log 2>&1 || { cat second.log; fail "second run"; }
-grep -q "Linking" second.log || fail "the second run linked nothing anew"
+for t in win64 win32; do
+    for exe in orvane-pack.exe OrvaneWizardStub.exe; do
+        [ -f "$builds/$t/$exe" ] || fail "$t/$exe was not linked anew"
+    done
+done
 cmp "first/$zip" "second/$zip" || fail "two runs gave different archives"
 echo "two runs, relinked: the same $zip ($(stat -c %s "first/$zip") bytes)"
 
