@@ -41,7 +41,7 @@ function(orv_system_libraries)
         find_library(ORV_IMPLIB_${name} NAMES lib${name}.a REQUIRED)
         set(delaylib ${folder}/lib${name}-delay.a)
         # Made anew when the toolchain's library or this script (the way it is made) changes.
-        if(NOT EXISTS ${delaylib} OR ORV_IMPLIB_${name} IS_NEWER_THAN ${delaylib}
+        if(NOT EXISTS ${delaylib} OR ${ORV_IMPLIB_${name}} IS_NEWER_THAN ${delaylib}
            OR ${ORV_SYSTEM_LIBRARIES_SCRIPT} IS_NEWER_THAN ${delaylib})
             # Every function of the import library ("__imp_Name" in 64-bit libraries,
             # "__imp__Name@N" in 32-bit ones) becomes one line of a module definition.
