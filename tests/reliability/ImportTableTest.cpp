@@ -105,7 +105,8 @@ void ExpectDelayLoadOfAllButKernelAndRuntime(const TPeImports& imports) {
 // thunk: code of the image that passes this very slot to the delay-load helper through the
 // tail merge of the slot's own descriptor. A slot holding anything else sends the first
 // call elsewhere (a slot of 0 is a jump to address 0). Where the image can be moved, a base
-// relocation must cover the slot, or a moved image would jump to the old address.
+// relocation must cover the slot, or a moved image would jump to the old address. The
+// helper stores the module handle and the function's address: both must be writable.
 // Gives one line per problem; none when every slot is right.
 std::vector<std::string> DelaySlotProblems(const TPeImports& imports) {
     std::vector<std::string> problems;
@@ -114,6 +115,10 @@ std::vector<std::string> DelaySlotProblems(const TPeImports& imports) {
     for (const TDelayTable& table : imports.DelayTables) {
         if (table.Slots.empty())
             problems.push_back(table.Dll + ": no slots");
+        if (!table.WritableHandle)
+            problems.push_back(table.Dll + ": the module handle is not writable");
+        if (!table.WritableSlots)
+            problems.push_back(table.Dll + ": the address table is not writable");
         for (const TDelaySlot& slot : table.Slots) {
             const std::string where = table.Dll + " " + slot.Function + ": ";
             char initial[32];

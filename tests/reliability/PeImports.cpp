@@ -17,6 +17,7 @@ struct TSection {
 
 constexpr uint32_t kSectionCode = 0x00000020;
 constexpr uint32_t kSectionExecute = 0x20000000;
+constexpr uint32_t kSectionWrite = 0x80000000;
 
 struct TDescriptorAt {
     uint32_t rva;
@@ -83,13 +84,16 @@ public:
         return found;
     }
 
-    bool Executable(uint32_t rva) const {
+    // Whether the section holding the address has any of the characteristics.
+    bool SectionHas(uint32_t rva, uint32_t characteristics) const {
         for (const TSection& s : sections_)
             if (rva >= s.virtualAddress &&
                 rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize))
-                return (s.characteristics & (kSectionCode | kSectionExecute)) != 0;
+                return (s.characteristics & characteristics) != 0;
         return false;
     }
+
+    bool Executable(uint32_t rva) const { return SectionHas(rva, kSectionCode | kSectionExecute); }
 
     // A value of the image's pointer width at a relative virtual address.
     std::optional<uint64_t> PointerAt(uint32_t rva) const {
@@ -181,6 +185,8 @@ public:
             return std::nullopt;
         }
         TDelayTable table{descriptor.name, descriptor.rva, {}};
+        table.WritableHandle = SectionHas(fields[2], kSectionWrite);
+        table.WritableSlots = SectionHas(fields[3], kSectionWrite);
         const uint32_t width = pe32Plus_ ? 8 : 4;
         const uint64_t ordinalFlag = pe32Plus_ ? (uint64_t{1} << 63) : (uint64_t{1} << 31);
         for (uint32_t index = 0;; ++index) {

@@ -31,6 +31,10 @@ struct TDelayTable {
     std::string Dll;
     uint32_t DescriptorRva = 0;
     std::vector<TDelaySlot> Slots;
+    // The helper stores the module handle and each function's address: both must lie in
+    // writable sections.
+    bool WritableHandle = false;
+    bool WritableSlots = false;
 };
 
 struct TPeImports {
