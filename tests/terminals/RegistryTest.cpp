@@ -143,9 +143,14 @@ TEST(RegistryValueText, EachKindAsText) {
     EXPECT_EQ(RegistryValueText(TRegistryValue(int32_t{1234})), u"1234");
 }
 
-#ifdef _WIN64
-// The 64-bit build reads the 32-bit view, where a 32-bit program's values are.
-TEST(RegistryView, SixtyFourBitBuildReadsTheThirtyTwoBitView) {
+// Both builds read the 32-bit view, where a 32-bit program's values are: the 64-bit build
+// asks for it, the 32-bit build has it as its own view under 64-bit Windows (WoW64).
+TEST(RegistryView, BothBuildsReadTheThirtyTwoBitView) {
+#ifndef _WIN64
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        GTEST_SKIP() << "32-bit Windows has one registry view only";
+#endif
     const Text path =
         u"Software\\OrvaneWizardViewTest-" + FromUtf8(std::to_string(GetCurrentProcessId()));
     for (const auto& [view, value] : {std::pair{KEY_WOW64_32KEY, u"C:\\Program Files (x86)"s},
@@ -166,7 +171,22 @@ TEST(RegistryView, SixtyFourBitBuildReadsTheThirtyTwoBitView) {
     // The prefix's own value (the test prefix sets it as every real system has it).
     EXPECT_EQ(GetProgramFilesDir(), u"C:\\Program Files (x86)");
 }
+
+// The environment gives both builds the same folder too: the 64-bit build takes
+// ProgramFiles(x86), which a 32-bit process under 64-bit Windows finds in ProgramFiles.
+TEST(RegistryView, BothBuildsSeeTheThirtyTwoBitProgramFilesFolder) {
+    wchar_t buffer[MAX_PATH] = {};
+#ifdef _WIN64
+    const DWORD length = GetEnvironmentVariableW(L"ProgramFiles(x86)", buffer, MAX_PATH);
+#else
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+        GTEST_SKIP() << "32-bit Windows has one Program Files folder only";
+    const DWORD length = GetEnvironmentVariableW(L"ProgramFiles", buffer, MAX_PATH);
 #endif
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(FromW(buffer, length), u"C:\\Program Files (x86)");
+}
 
 TEST(RegistryLookups, AppDataOfThePrefixUser) {
     wchar_t buffer[MAX_PATH];

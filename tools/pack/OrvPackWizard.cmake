@@ -1,14 +1,37 @@
 # orv_pack_wizard(OUT <exe> APPINFO <file> LIST <file> PAYLOAD <dir>
 #                 [ICON <file.ico>] [BANNER <file.jpg>] [STRICT] [TARGET <name>])
 #
-# Packs a branded installer at build time: runs the 64-bit orvane-pack.exe under Wine (the
+# Packs a branded installer at build time: runs orvane-pack.exe under Wine (the
 # cross-compiling emulator, in the build tree's prefix, which is created first when it does
-# not exist yet) on the bare stub OrvaneWizardStub. The target TARGET (default:
-# pack_<name of OUT>) builds it with ALL. Findings of the checks show in the build output;
-# errors fail the build.
+# not exist yet or is of the wrong kind) on the build's bare stub OrvaneWizardStub. The
+# target TARGET (default: pack_<name of OUT>) builds it with ALL. Findings of the checks
+# show in the build output; errors fail the build.
 #
-# 32-bit builds do not pack: 32-bit Windows programs cannot run on this machine's Wine, so
-# there the function only reports that it skips the package.
+# The pack tool that runs is ORV_PACK_TOOL when set, else the build's own. An i686 build on
+# a machine that cannot run 32-bit programs (scripts/probe-i386) runs the x86_64 build's
+# tool instead: the tool edits resources with the system's resource-update functions,
+# which write a 32-bit executable as well as a 64-bit one, so the package is the same.
+set(ORV_PACK_TOOL "" CACHE FILEPATH
+    "orvane-pack.exe that packs this build's wizards (empty: the build's own, or the x86_64 build's where 32-bit programs cannot run)")
+set(ORV_X86_64_BUILD_DIR ${CMAKE_BINARY_DIR}/../win64 CACHE PATH
+    "The x86_64 build whose orvane-pack.exe an i686 build runs where 32-bit programs cannot run")
+if(ORV_PACK_TOOL)
+    set(orv_pack_tool ${ORV_PACK_TOOL})
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/probe-i386 ${CMAKE_BINARY_DIR}
+                    RESULT_VARIABLE i386_runs OUTPUT_VARIABLE i386_reason
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT i386_runs EQUAL 0)
+        get_filename_component(orv_pack_tool ${ORV_X86_64_BUILD_DIR}/orvane-pack.exe ABSOLUTE)
+        message(STATUS "orv_pack_wizard: 32-bit programs cannot run here: ${i386_reason}; "
+                       "packing with ${orv_pack_tool}")
+        if(NOT EXISTS ${orv_pack_tool})
+            message(WARNING "orv_pack_wizard: ${orv_pack_tool} does not exist yet: build the "
+                            "x86_64 build (scripts/build win64) before this one")
+        endif()
+    endif()
+endif()
+
 function(orv_pack_wizard)
     cmake_parse_arguments(P "STRICT" "OUT;APPINFO;LIST;PAYLOAD;ICON;BANNER;TARGET" "" ${ARGN})
     foreach(required OUT APPINFO LIST PAYLOAD)
@@ -16,16 +39,16 @@ function(orv_pack_wizard)
             message(FATAL_ERROR "orv_pack_wizard: ${required} is missing")
         endif()
     endforeach()
-    if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-        message(STATUS "orv_pack_wizard: ${P_OUT} is not packed in a ${CMAKE_SYSTEM_PROCESSOR} "
-                       "build (the packer runs as a 64-bit program under Wine)")
-        return()
-    endif()
-
     # Wine takes "Z:" + a Linux path as the same file whatever the working folder.
     set(args --appinfo Z:${P_APPINFO} --list Z:${P_LIST} --payload Z:${P_PAYLOAD}
              --stub Z:$<TARGET_FILE:OrvaneWizardStub> --out Z:${P_OUT})
-    set(depends orvane-pack OrvaneWizardStub ${P_APPINFO} ${P_LIST})
+    if(orv_pack_tool)
+        set(tool ${orv_pack_tool})
+        set(depends ${orv_pack_tool} OrvaneWizardStub ${P_APPINFO} ${P_LIST})
+    else()
+        set(tool $<TARGET_FILE:orvane-pack>)
+        set(depends orvane-pack OrvaneWizardStub ${P_APPINFO} ${P_LIST})
+    endif()
     if(P_ICON)
         list(APPEND args --icon Z:${P_ICON})
         list(APPEND depends ${P_ICON})
@@ -44,7 +67,7 @@ function(orv_pack_wizard)
     add_custom_command(OUTPUT ${P_OUT}
         COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix ${ORV_WINEPREFIX}
         COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${ORV_WINEPREFIX} WINEDEBUG=-all
-                ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:orvane-pack> ${args}
+                ${CMAKE_CROSSCOMPILING_EMULATOR} ${tool} ${args}
         DEPENDS ${depends} ${payloads}
         COMMENT "Packing ${name}.exe with orvane-pack under Wine"
         VERBATIM)
