@@ -3,12 +3,14 @@
 // the sample package (four files). The window's run is timed from the Next click on page 2
 // until its Log control shows "Done" (the click, the run and the control's update when the
 // window handles its messages again); the engine's run is InstallCheckedFolders with the
-// same folders and pairs and no log. Taking turns, medians, for fresh folders and for
-// folders whose files are replaced. For comparison it also times appending the same number
-// of lines one by one to an edit control, which is how the log was written before.
+// same folders and pairs and no log, once as it runs here and once with the check of links
+// in the target's path turned on, as it runs on Windows. Taking turns, medians, for fresh
+// folders and for folders whose files are replaced. For comparison it also times appending the same
+// number of lines one by one to an edit control, which is how the log was written before.
 //
 // Usage: copy_step_bench [rounds]   (default 5)
 #include "install/Installer.h"
+#include "install/InstallerTesting.h"
 #include "install/Payload.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
@@ -195,25 +197,39 @@ void Measure(const TServer& server, const TextList& manifest, int rounds, bool f
     RunWindow(server, characters, update);
     RunEngine(server, manifest);
 
-    std::vector<double> window, engine;
+    std::vector<double> window, engine, checked;
     for (int round = 0; round < rounds; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
+        for (int turn = 0; turn < 3; ++turn) {
             if (fresh) {
                 RemoveFolders(server);
                 PrepareFolders(server);
             }
-            if ((round + turn) % 2 == 0) {
+            const int method = (round + turn) % 3;
+            if (method == 0) {
                 window.push_back(RunWindow(server, characters, update));
                 updates.push_back(update);
-            } else
+            } else if (method == 1) {
                 engine.push_back(RunEngine(server, manifest));
+            } else {
+                // The engine with the check of links in the target's path on, as on Windows.
+                CheckLinksForTesting(true);
+                checked.push_back(RunEngine(server, manifest));
+                CheckLinksForTesting(std::nullopt);
+            }
         }
     }
-    const double w = Median(window), e = Median(engine);
-    std::printf("  %-8s window %8.1f ms   InstallCheckedFolders %8.1f ms   ratio %.2f   (of the "
-                "window's time, %.1f ms for putting the log of %zu characters into its control)\n",
-                fresh ? "fresh" : "replace", w * 1000, e * 1000, w / e, Median(updates) * 1000,
-                characters);
+    const double w = Median(window), e = Median(engine), c = Median(checked);
+    std::vector<double> clicks(window.size());
+    for (size_t i = 0; i < window.size(); ++i)
+        clicks[i] = window[i] - updates[i];
+    std::printf("  %-8s window %8.1f ms   InstallCheckedFolders %8.1f ms   ratio %.2f   (the "
+                "click %.1f ms, then %.1f ms for putting the log of %zu characters into the "
+                "control and repainting)\n",
+                fresh ? "fresh" : "replace", w * 1000, e * 1000, w / e, Median(clicks) * 1000,
+                Median(updates) * 1000, characters);
+    std::printf("  %-8s engine with the links in the path checked (as on Windows) %8.1f ms   ratio "
+                "to the engine %.2f\n",
+                fresh ? "fresh" : "replace", c * 1000, c / e);
 }
 
 } // namespace

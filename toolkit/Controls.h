@@ -83,9 +83,10 @@ enum class TScrollStyle { None, Horizontal, Vertical, Both };
 // Changes go to the line list at once and reach the control later, in one piece: when the
 // thread next dispatches messages, or when UpdateControl is called. A caller that adds
 // many lines without pumping messages (a copy run) cannot show them before it returns or
-// opens a modal box anyway, and both dispatch messages; putting the whole text into the
-// control once costs about what one appended line costs (25 ms per appended line under
-// Wine). After an update the control shows the last line, with the caret behind it.
+// opens a modal box anyway, and both dispatch messages. Under Wine each appended line
+// costs tens of milliseconds, while the whole text of a long log goes into the control at
+// once in about the time of a handful of them. After an update the control shows the last
+// line, with the caret behind it.
 class TMemo : public TWinControl {
 public:
     TMemo(TComponent* owner, TWinControl* parent, const TBounds& bounds, TScrollStyle scrollBars);
