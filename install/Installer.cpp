@@ -6,10 +6,14 @@
 #include "base/WinFile.h"
 #include "toolkit/Application.h"
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -21,7 +25,13 @@ namespace {
 // next to nothing.
 constexpr size_t kWriteChunk = 64u << 10;
 
-std::optional<uint64_t> gWriteCapacity; // test seam, see InstallerTesting.h
+std::optional<uint64_t> gWriteCapacity; // test seams, see InstallerTesting.h
+std::optional<bool> gCheckLinks;
+TLinkOwnerLookup gLinkOwnerLookup;
+
+// The system's error for a path through a link it does not trust (RedirectionGuard); older
+// headers lack the name.
+constexpr DWORD kUntrustedMountPoint = 448;
 
 // The system's text for an error, without the trailing white space and full stop.
 Text ErrorText(DWORD error) {
@@ -43,6 +53,132 @@ Text ErrorText(DWORD error) {
     throw Exception(FormatText(u"Stream write error in file \"%s\". %s",
                                {FullPathName(path), ErrorText(error)}));
 }
+
+// ---------------------------------------------------------------- links in a target's path
+//
+// The wizard runs with administrator rights and writes below folders that the trader's own
+// programs can change (the data folders under the roaming application data, terminals
+// installed outside Program Files). Any program running with the trader's rights could put
+// a junction or symbolic link in place of such a folder, pointing at a system folder, and
+// have the elevated copy step create or replace files there. Windows' RedirectionGuard
+// (enabled at start-up where the system has it) refuses to follow links that a
+// non-administrator made; the copy step applies the same rule itself, so that older systems
+// are protected too: before a file is written, every existing level of its path from the
+// target folder down, the file included, is opened without following a link, and a link
+// whose owner is not Administrators, SYSTEM or TrustedInstaller is refused. (What an
+// elevated administrator creates belongs to the Administrators group, what a normal process
+// creates to its user.)
+
+bool UnderWine() {
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+// Wine gives every file the user's own SID as owner and lets Unix permissions decide who
+// may write: there the rule would refuse every link and protect nothing, so links are
+// followed.
+bool CheckLinks() {
+    return gCheckLinks.value_or(!UnderWine());
+}
+
+// The owner of an open file or folder as a SID in text form; empty when it cannot be read.
+Text LinkOwner(HANDLE handle) {
+    if (gLinkOwnerLookup)
+        return gLinkOwnerLookup(handle);
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return Text();
+    Text sid;
+    wchar_t* text = nullptr;
+    if (ConvertSidToStringSidW(owner, &text)) {
+        sid = FromW(text);
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sid;
+}
+
+// Whether a level of a target's path, open without following a link, is a junction or
+// symbolic link made by someone other than an administrator. Raises the failure of the
+// file being written when the level cannot be examined.
+bool IsUntrustedLink(HANDLE level, const Text& path, const Text& filePath) {
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(level, FileAttributeTagInfo, &info, sizeof info))
+        RaiseCannotCreate(filePath, GetLastError());
+    // Wine opens the target of a Linux link even when asked for the link itself, but
+    // reports a link to a folder by its name.
+    DWORD attributes = info.FileAttributes;
+    const DWORD byName = GetFileAttributesW(W(path));
+    if (byName != INVALID_FILE_ATTRIBUTES)
+        attributes |= byName;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    // Other reparse points (deduplicated files, files of a cloud drive) lead nowhere else.
+    // A reparse point whose tag is not reported (Wine) counts as a link.
+    if (info.ReparseTag != 0 && !IsReparseTagNameSurrogate(info.ReparseTag))
+        return false;
+    return !IsTrustedLinkOwner(LinkOwner(level));
+}
+
+// The folder levels of one target checked so far, from the target folder down, each held
+// open until the whole package is written into the target. The handles read the folder
+// and share reading and writing but not deletion: while they are open no checked level
+// can be renamed or removed to put a link in its place.
+class TCheckedFolders {
+public:
+    explicit TCheckedFolders(const Text& target) : root_(IncludeTrailingDelimiter(target)) {}
+    ~TCheckedFolders() {
+        for (HANDLE handle : held_)
+            CloseHandle(handle);
+    }
+    TCheckedFolders(const TCheckedFolders&) = delete;
+    TCheckedFolders& operator=(const TCheckedFolders&) = delete;
+
+    // Checks every existing level from the target folder down to the folder (which lies
+    // below the target); raises the failure of filePath for a level that is refused or
+    // cannot be examined. Levels that do not exist yet are left for the next call.
+    void Check(const Text& folder, const Text& filePath) {
+        std::vector<Text> levels;
+        // A drive root is no link; below it every level counts.
+        if (root_.size() > 1 && root_[root_.size() - 2] != u':')
+            levels.push_back(root_.substr(0, root_.size() - 1));
+        for (size_t cut = root_.size(); cut < folder.size(); ++cut) {
+            cut = std::min(folder.find(u'\\', cut), folder.size());
+            if (folder[cut - 1] != u'\\')
+                levels.push_back(folder.substr(0, cut));
+        }
+        for (const Text& level : levels) {
+            if (checked_.contains(level))
+                continue;
+            const HANDLE handle =
+                CreateFileW(W(level), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (handle == INVALID_HANDLE_VALUE) {
+                const DWORD error = GetLastError();
+                // Nothing below a level that is not there yet (or whose name the file
+                // system refuses: its line fails when its folder cannot be made).
+                if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                    error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
+                    error == ERROR_BAD_NET_NAME)
+                    return;
+                RaiseCannotCreate(filePath, error);
+            }
+            held_.push_back(handle);
+            if (IsUntrustedLink(handle, level, filePath))
+                RaiseCannotCreate(filePath, kUntrustedMountPoint);
+            checked_.insert(level);
+        }
+    }
+
+private:
+    Text root_;
+    std::set<Text> checked_;
+    std::vector<HANDLE> held_;
+};
 
 // WriteFile, limited by the test seam when it is on.
 bool WriteChunk(HANDLE file, const uint8_t* data, DWORD size, DWORD& written) {
@@ -143,7 +279,12 @@ void WriteNewFile(const Text& path, std::span<const uint8_t> bytes) {
 // cut can leave the user with a half-written file in place of the old one) and then
 // renamed over the old file. On any failure the temporary file is removed and the old
 // file is untouched.
-void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes) {
+//
+// The user's file stays open (without delete sharing) until its replacement is complete,
+// and is closed just before the rename, which needs to delete it. The rename replaces the
+// name itself: if a link were put there meanwhile, the link would be replaced, and nothing
+// written where it points.
+void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes, TFileHandle& existing) {
     const size_t cut = path.find_last_of(u"\\:");
     const Text folder = cut == Text::npos ? Text() : path.substr(0, cut + 1);
     std::optional<TNewFile> temporary;
@@ -173,6 +314,7 @@ void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes) {
     if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
         RaiseCannotCreate(path, GetLastError());
     temporary->File().Close();
+    existing.Close();
 
     // A virus scanner may still look at the file just closed, or at the old one, for a
     // moment; the rename is tried again a few times before that counts as a failure.
@@ -191,12 +333,15 @@ void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes) {
 // Writes the bytes to the path as create-always would, failing where it would fail, but
 // never leaving a partly written file behind: not in place of the user's file, and not as
 // a new file.
-void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes) {
+void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes, bool checkLinks) {
     // Create-always opens the file for writing, shared with nobody: that fails on a file
     // another program holds open, a read-only file, a folder, a name the file system
-    // refuses. Asked first, before anything is written, for the same error.
-    TFileHandle existing(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    // refuses. Asked first, before anything is written, for the same error. Where links
+    // are checked, a link in the file's place is opened itself, not followed.
+    TFileHandle existing(CreateFileW(
+        W(path), GENERIC_WRITE | (checkLinks ? READ_CONTROL | FILE_READ_ATTRIBUTES : 0), 0, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (checkLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+        nullptr));
     if (!existing.Valid()) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND)
@@ -204,6 +349,8 @@ void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes) {
         WriteNewFile(path, bytes);
         return;
     }
+    if (checkLinks && IsUntrustedLink(existing.Get(), path, path))
+        RaiseCannotCreate(path, kUntrustedMountPoint);
     // Create-always with normal attributes also refuses a hidden or system file. The
     // read-only test is explicit too, for file systems that let an administrator open a
     // read-only file for writing (Wine running as root).
@@ -212,8 +359,7 @@ void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes) {
         (info.dwFileAttributes &
          (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
         RaiseCannotCreate(path, ERROR_ACCESS_DENIED);
-    existing.Close();
-    ReplaceExistingFile(path, bytes);
+    ReplaceExistingFile(path, bytes, existing);
 }
 
 // Creates the folder and every missing parent, outermost first; a level that cannot be
@@ -244,7 +390,26 @@ void LimitInstallWritesForTesting(std::optional<uint64_t> bytes) {
     gWriteCapacity = bytes;
 }
 
+void CheckLinksForTesting(std::optional<bool> check) {
+    gCheckLinks = check;
+}
+
+void SetLinkOwnerLookupForTesting(TLinkOwnerLookup lookup) {
+    gLinkOwnerLookup = std::move(lookup);
+}
+
+bool IsTrustedLinkOwner(const Text& ownerSid) {
+    static const Text trusted[] = {
+        u"S-1-5-32-544",                                                   // BUILTIN\Administrators
+        u"S-1-5-18",                                                       // NT AUTHORITY\SYSTEM
+        u"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", // TrustedInstaller
+    };
+    return std::find(std::begin(trusted), std::end(trusted), ownerSid) != std::end(trusted);
+}
+
 void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run) {
+    const bool checkLinks = CheckLinks();
+    TCheckedFolders checkedFolders(target);
     const int count = run.ManifestList.Count();
     for (int i = 0; i < count; ++i) {
         const Text& line = run.ManifestList[i];
@@ -261,12 +426,18 @@ void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstall
 
         const Text fullPath = destination + entry.fileName;
         const Text fileFolder = ExtractFileDir(fullPath);
+        // The levels that exist are checked before any folder is made below them, the
+        // levels just made before the file is written.
+        if (checkLinks)
+            checkedFolders.Check(fileFolder, fullPath);
         CreateFolders(fileFolder);
         if (!FolderExists(fileFolder)) {
             run.InstallFailed = 1;
             continue;
         }
-        WritePayloadFile(fullPath, payload.Bytes());
+        if (checkLinks)
+            checkedFolders.Check(fileFolder, fullPath);
+        WritePayloadFile(fullPath, payload.Bytes(), checkLinks);
         if (!FileExists(fullPath))
             run.InstallFailed = 1;
     }

@@ -58,11 +58,22 @@ struct TInstallRun {
 // write: "Cannot create file "<path>". <reason>" where that would fail (read-only, hidden
 // or system file, file held open by another program, folder in the way, refused name),
 // and "Stream write error in file "<path>". <reason>" for a write that stores nothing.
+//
+// Links are not followed blindly: on Windows every existing level of a file's path from
+// the target folder down, the file included, is examined before the file is written, and
+// a junction or symbolic link whose owner IsTrustedLinkOwner does not accept fails as a
+// file that cannot be created, with the system's text for ERROR_UNTRUSTED_MOUNT_POINT.
+// The folder levels stay open, without delete sharing, until the package is written into
+// the target. Under Wine, where every file reports the user as owner, links are followed.
 void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run);
 
 // For each checked folder, in list order: its paired data folder first (always in
 // NewLayout), then the folder itself in NewLayout when it holds a "MQL4" folder, else in
 // OldLayout. CurrentInstallFolder follows the folder being installed.
 void InstallCheckedFolders(const std::vector<Text>& checkedFolders, const TInstallRun& run);
+
+// Whether a junction or symbolic link may be followed by the copy step: its owner (a SID in
+// text form) is Administrators, SYSTEM or TrustedInstaller, as RedirectionGuard demands.
+bool IsTrustedLinkOwner(const Text& ownerSid);
 
 // FolderExists and FileExists (base/WinFile.h) are the existence tests of the run.

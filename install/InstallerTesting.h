@@ -3,10 +3,24 @@
 // may store. Off by default; only test code calls it.
 #pragma once
 
+#include "base/Text.h"
+
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <windows.h>
 
 // From now on the installer's writes store at most `bytes` bytes in all: a write that
 // crosses the limit stores what fits, the next one stores nothing and fails with
 // ERROR_DISK_FULL. std::nullopt switches the limit off.
 void LimitInstallWritesForTesting(std::optional<uint64_t> bytes);
+
+// The copy step refuses links planted in a target's path where owners mean something
+// (Windows), and follows links under Wine. true or false applies the rule or not whatever
+// the platform; std::nullopt: by the platform again.
+void CheckLinksForTesting(std::optional<bool> check);
+
+// The owner of a link as a SID in text form ("S-1-5-32-544"), given the link's open handle.
+using TLinkOwnerLookup = std::function<Text(HANDLE link)>;
+// Answers the owner lookup of the link rule in place of the system; empty: the system again.
+void SetLinkOwnerLookupForTesting(TLinkOwnerLookup lookup);

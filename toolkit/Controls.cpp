@@ -366,38 +366,77 @@ DWORD ScrollStyle(TScrollStyle s) {
 }
 } // namespace
 
+// Posted to the memo itself: the line list has changed since the control was updated.
+constexpr UINT kMemoUpdateMessage = WM_APP + 0x4D;
+
 TMemo::TMemo(TComponent* owner, TWinControl* parent, const TBounds& bounds, TScrollStyle scrollBars)
     : TWinControl(owner, parent), scrollBars_(scrollBars) {
     CreateHandle(WC_EDITW, u"",
                  WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
                      ES_AUTOHSCROLL | ScrollStyle(scrollBars),
                  WS_EX_CLIENTEDGE, bounds);
+    // 0: no limit of its own (a multi-line edit control otherwise takes about 30,000
+    // characters). The text is set as a whole, which ignores the limit on Windows, but
+    // Wine's and older systems' edit controls are not all alike.
+    SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);
     Color = clWhite;
 }
 
-void TMemo::Refresh() {
-    const Text text = Join(lines_);
-    SetWindowTextW(handle_, W(text));
+void TMemo::LinesChanged() {
+    if (updatePending_)
+        return;
+    // One message however many lines follow; a full queue leaves no choice but to update now.
+    if (PostMessageW(handle_, kMemoUpdateMessage, 0, 0))
+        updatePending_ = true;
+    else
+        UpdateControl();
+}
+
+void TMemo::UpdateControl() {
+    updatePending_ = false;
+    // The control takes the text with its visible style cleared, as WM_SETREDRAW does on
+    // Windows: Wine's edit control then skips its drawing work and takes a long text in less
+    // than half the time (and ignores WM_SETREDRAW itself). One repaint follows.
+    const LONG style = GetWindowLongW(handle_, GWL_STYLE);
+    const bool visible = (style & WS_VISIBLE) != 0;
+    if (visible)
+        SetWindowLongW(handle_, GWL_STYLE, style & ~static_cast<LONG>(WS_VISIBLE));
+    SetWindowTextW(handle_, W(Join(lines_)));
+    // The caret behind the last character brings the newest line into view.
+    const auto length = GetWindowTextLengthW(handle_);
+    SendMessageW(handle_, EM_SETSEL, length, length);
+    SendMessageW(handle_, EM_SCROLLCARET, 0, 0);
+    if (visible) {
+        SetWindowLongW(handle_, GWL_STYLE, GetWindowLongW(handle_, GWL_STYLE) | WS_VISIBLE);
+        RedrawWindow(handle_, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+}
+
+bool TMemo::SubclassMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+    if (msg != kMemoUpdateMessage)
+        return false;
+    // UpdateControl may have run since the message was posted.
+    if (updatePending_)
+        UpdateControl();
+    result = 0;
+    return true;
 }
 
 void TMemo::Add(const Text& line) {
     lines_.push_back(line);
-    // Appending at the end moves the caret there, so the newest line is in view.
-    const auto length = GetWindowTextLengthW(handle_);
-    const Text piece = (lines_.size() > 1 ? Text(kLineBreak) : Text()) + line;
-    SendMessageW(handle_, EM_SETSEL, length, length);
-    SendMessageW(handle_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(W(piece)));
+    LinesChanged();
 }
 
 void TMemo::Insert(int index, const Text& line) {
     lines_.insert(lines_.begin() + std::clamp<int>(index, 0, static_cast<int>(lines_.size())),
                   line);
-    Refresh();
+    LinesChanged();
 }
 
 void TMemo::Clear() {
     lines_.clear();
-    Refresh();
+    LinesChanged();
 }
 
 void TMemo::SetScrollBars(TScrollStyle scrollBars) {

@@ -83,7 +83,17 @@ private:
 
 enum class TScrollStyle { None, Horizontal, Vertical, Both };
 
-// A read-only multi-line text box whose lines are set from code.
+// A read-only multi-line text box whose lines are set from code. It holds text of any
+// length (an edit control stops taking text at about 30,000 characters unless told
+// otherwise).
+//
+// Changes go to the line list at once and reach the control later, in one piece: when the
+// thread next dispatches messages, or when UpdateControl is called. A caller that adds
+// many lines without pumping messages (a copy run) cannot show them before it returns or
+// opens a modal box anyway, and both dispatch messages. Under Wine each appended line
+// costs tens of milliseconds, while the whole text of a long log goes into the control at
+// once in about the time of a handful of them. After an update the control shows the last
+// line, with the caret behind it.
 class TMemo : public TWinControl {
 public:
     TMemo(TComponent* owner, TWinControl* parent, const TBounds& bounds, TScrollStyle scrollBars);
@@ -91,14 +101,22 @@ public:
     void Add(const Text& line);
     void Insert(int index, const Text& line);
     void Clear();
+    // Brings the control up to the line list now.
+    void UpdateControl();
+    // False while changes of the line list wait for the control.
+    bool ControlUpToDate() const { return !updatePending_; }
     void SetScrollBars(TScrollStyle scrollBars);
     TScrollStyle ScrollBars() const { return scrollBars_; }
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
+protected:
+    bool SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
 private:
-    void Refresh();
+    void LinesChanged();
     std::vector<Text> lines_;
     TScrollStyle scrollBars_;
+    bool updatePending_ = false;
 };
 
 class TProgressBar : public TWinControl {

@@ -2,6 +2,7 @@
 #include "toolkit/Application.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 Text ExeFolder() {
@@ -52,6 +53,39 @@ Text TrimmedSystemText(DWORD error) {
 
 namespace {
 
+// The Linux path of a Windows path (Wine only), or empty.
+std::string UnixPath(const Text& path) {
+    using Convert = char*(CDECL*)(const wchar_t*);
+    const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* unix = convert ? convert(W(path)) : nullptr;
+    if (!unix)
+        return std::string();
+    std::string result(unix);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+// Starts a Linux program (Wine cannot wait for one) and waits until done() holds.
+bool RunUnix(const std::string& commandLine, const std::function<bool()>& done) {
+    std::wstring command(commandLine.begin(), commandLine.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 2000 && !done(); ++i)
+        Sleep(5);
+    return done();
+}
+
+bool Present(const Text& path) {
+    return GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
 void ListInto(const Text& root, const Text& relative, std::vector<Text>& out) {
     WIN32_FIND_DATAW data{};
     HANDLE find = FindFirstFileW(W(root + relative + u"*"), &data);
@@ -80,6 +114,9 @@ void RemoveTree(const Text& folder) {
             if (name == u"." || name == u"..")
                 continue;
             const Text path = folder + name;
+            // A link goes, not what it points to.
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && RemoveLinuxLink(path))
+                continue;
             SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(path + u"\\");
@@ -92,6 +129,21 @@ void RemoveTree(const Text& folder) {
 }
 
 } // namespace
+
+bool MakeLinuxLink(const Text& link, const Text& to) {
+    const std::string linkPath = UnixPath(link), toPath = UnixPath(to);
+    if (linkPath.empty() || toPath.empty())
+        return false;
+    return RunUnix("/bin/ln -s \"" + toPath + "\" \"" + linkPath + "\"",
+                   [&] { return Present(link); });
+}
+
+bool RemoveLinuxLink(const Text& link) {
+    const std::string linkPath = UnixPath(link);
+    if (linkPath.empty())
+        return false;
+    return RunUnix("/bin/rm -f \"" + linkPath + "\"", [&] { return !Present(link); });
+}
 
 std::vector<Text> ListTree(const Text& root) {
     std::vector<Text> out;

@@ -24,6 +24,12 @@ Text TrimmedSystemText(DWORD error);
 // Every file and folder below root, as paths relative to it (folders end in "\"), sorted.
 std::vector<Text> ListTree(const Text& root);
 
+// A Linux symbolic link at link (a Windows path) to the folder or file to, made from the
+// Linux side as a Wine user's links are (Wine only). False when it did not appear.
+bool MakeLinuxLink(const Text& link, const Text& to);
+// Removes such a link, not what it points to. True when it is gone.
+bool RemoveLinuxLink(const Text& link);
+
 // A fresh folder under the temporary folder, removed with everything in it at the end.
 class TTempFolder {
 public:

@@ -7,6 +7,8 @@
 // mounted-faults.sh, which mounts them and names them in ORV_SMALL_DISK and
 // ORV_READONLY_ROOT; elsewhere those tests are skipped.
 #include "ProcessSupport.h"
+#include "install/InstallerTesting.h"
+#include "install/Payload.h"
 #include "tests/app/WizardTestSupport.h"
 #include "tests/install/InstallTestSupport.h"
 
@@ -18,6 +20,8 @@
 namespace {
 
 const std::string kOldContent = "the user's previous file";
+// ERROR_UNTRUSTED_MOUNT_POINT, missing from older headers.
+constexpr DWORD kUntrustedMountPoint = 448;
 const Text kFailureMessage = u"Orvane Wizard was not able to install files on your computer due "
                              u"to an unknown error. Installation wizard will quit!";
 
@@ -272,6 +276,56 @@ TEST_F(WriteFaults, FileHeldOpenByAnotherProgramStopsTheRunAndStays) {
     EXPECT_EQ(outcome.log, Extracting(target_, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
     EXPECT_EQ(TreeState(target_), before);
     EXPECT_EQ(Content(file), kOldContent);
+}
+
+// ---------------------------------------------------------------- a link planted in the target
+
+// A program running with the user's rights replaced the terminal's "MQL4\Experts" with a link
+// into a folder the user may not write to ("System", beside the terminal, standing for the
+// system folder), holding a file of the same name. Where owners count (Windows; here the
+// rule is turned on and the link's owner is the user, as Wine reports it), the elevated
+// copy step refuses the link as a file that cannot be created and the run stops on page 3;
+// nothing is written through the link. Under Wine by its own rule the link is followed.
+TEST_F(WriteFaults, LinkPlantedByTheUserIsRefusedWhereOwnersCount) {
+    TPackage package(u"package_two");
+    ASSERT_TRUE(package.Loaded());
+    const Text system = temp_.MakeFolder(u"System");
+    WriteFileBytes(system + u"Pilot-Pack.ex4", kOldContent);
+    const Text experts = target_ + u"MQL4\\Experts";
+    ASSERT_TRUE(RemoveDirectoryW(W(experts)));
+    ASSERT_TRUE(MakeLinuxLink(experts, system));
+    const auto systemState = TreeState(system);
+
+    for (const bool ownersCount : {true, false}) {
+        SCOPED_TRACE(ownersCount ? "the user's link refused" : "Wine: links followed");
+        if (ownersCount) {
+            CheckLinksForTesting(true);
+            SetLinkOwnerLookupForTesting([](HANDLE) { return Text(u"S-1-5-21-0-0-0-1000"); });
+        }
+        const TRunOutcome outcome = InstallWithTheWizard(target_);
+        CheckLinksForTesting(std::nullopt);
+        SetLinkOwnerLookupForTesting(nullptr);
+
+        const Text file = experts + u"\\Pilot-Pack.ex4";
+        if (ownersCount) {
+            ExpectStoppedOnPage3(outcome, CannotCreate(file, kUntrustedMountPoint));
+            EXPECT_EQ(outcome.log, Extracting(target_, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
+            EXPECT_EQ(TreeState(system), systemState) << "written through the link";
+            EXPECT_EQ(Content(system + u"Pilot-Pack.ex4"), kOldContent);
+        } else {
+            EXPECT_TRUE(outcome.dialogs.empty());
+            ASSERT_FALSE(outcome.log.empty());
+            EXPECT_EQ(outcome.log.back(), u"Done");
+            const auto payload = OpenPayloadResource(u"ea1", WizardResourceModule()).Bytes();
+            EXPECT_EQ(Content(system + u"Pilot-Pack.ex4"),
+                      std::string(payload.begin(), payload.end()));
+        }
+    }
+    EXPECT_TRUE(RemoveLinuxLink(experts));
+    ASSERT_TRUE(CreateDirectoryW(W(experts), nullptr));
+    // Beside the target only what the fixture made may remain.
+    DeleteFileW(W(system + u"Pilot-Pack.ex4"));
+    RemoveDirectoryW(W(system));
 }
 
 // ---------------------------------------------------------------- a payload missing mid-run

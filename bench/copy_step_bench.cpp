@@ -1,0 +1,276 @@
+// The copy step through the real wizard window against the installation engine alone, for
+// a trading server's folders: 50 terminal folders, 40 of them paired with a data folder,
+// the sample package (four files). The window's run is timed from the Next click on page 2
+// until its Log control shows "Done" (the click, the run and the control's update when the
+// window handles its messages again); the engine's run is InstallCheckedFolders with the
+// same folders and pairs and no log, once as it runs here and once with the check of links
+// in the target's path turned on, as it runs on Windows. Taking turns, medians, for fresh
+// folders and for folders whose files are replaced. For comparison it also times appending the same
+// number of lines one by one to an edit control, which is how the log was written before.
+//
+// Usage: copy_step_bench [rounds]   (default 5)
+#include "install/Installer.h"
+#include "install/InstallerTesting.h"
+#include "install/Payload.h"
+#include "toolkit/Application.h"
+#include "toolkit/Dialogs.h"
+#include "wizard/MainForm.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+constexpr int kTerminals = 50;
+constexpr int kPaired = 40;
+
+double Now() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void RemoveTree(const Text& folder) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const Text name = FromW(data.cFileName);
+            if (name == u"." || name == u"..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(folder + name + u"\\");
+            else
+                DeleteFileW(W(folder + name));
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(W(folder));
+}
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+// The folders of one server: terminal folders as the search lists them, data folders
+// under a roaming application-data folder, both with a trailing delimiter.
+struct TServer {
+    std::vector<Text> terminals;
+    TextList origins, data;
+};
+
+TServer MakeServer(const Text& root) {
+    TServer server;
+    CreateDirectoryW(W(root), nullptr);
+    for (const Text sub : {u"Program Files (x86)", u"Roaming", u"Roaming\\MetaQuotes",
+                           u"Roaming\\MetaQuotes\\Terminal"})
+        CreateDirectoryW(W(root + sub), nullptr);
+    for (int i = 0; i < kTerminals; ++i) {
+        const Text number = FromUtf8(std::to_string(100 + i));
+        const Text terminal = root + u"Program Files (x86)\\Broker " + number + u" MetaTrader 4\\";
+        server.terminals.push_back(terminal);
+        if (i < kPaired) {
+            char id[40];
+            std::snprintf(id, sizeof id, "%032X", 0x5A17u * (i + 1));
+            server.origins.Add(terminal);
+            server.data.Add(root + u"Roaming\\MetaQuotes\\Terminal\\" + FromUtf8(id) + u"\\");
+        }
+    }
+    return server;
+}
+
+// Terminal folders with their "MQL4" folder (build 600 and later); data folders are made
+// by the run.
+void PrepareFolders(const TServer& server) {
+    for (const Text& terminal : server.terminals) {
+        CreateDirectoryW(W(terminal), nullptr);
+        CreateDirectoryW(W(terminal + u"MQL4"), nullptr);
+    }
+}
+
+void RemoveFolders(const TServer& server) {
+    for (const Text& terminal : server.terminals)
+        RemoveTree(terminal);
+    for (const Text& data : server.data.Items())
+        RemoveTree(data);
+}
+
+// One run through a fresh wizard window: page 2 with the folders checked, Next, then the
+// message loop until the Log control shows "Done". Returns the seconds from the click.
+double RunWindow(const TServer& server, size_t& logCharacters, double& updateSeconds) {
+    auto form = std::make_unique<TMainForm>(nullptr);
+    form->DoCreate();
+    form->Timer1->SetEnabled(false); // no search: the folders are given
+    form->Show();
+    WizardState.OriginFolderList = std::make_unique<TextList>(server.origins);
+    WizardState.DataFolderList = std::make_unique<TextList>(server.data);
+    form->SetWizardPage(PageDestination);
+    form->ShowPage(PageDestination);
+    form->CLB->Clear();
+    for (const Text& terminal : server.terminals)
+        form->CLB->SetChecked(form->CLB->Add(terminal), true);
+    form->CLBClickCheck(form->CLB);
+    Application().ProcessMessages();
+
+    const double start = Now();
+    SendMessageW(form->Button_Next->Handle(), BM_CLICK, 0, 0);
+    const double clicked = Now();
+    Application().ProcessMessages();
+    const double seconds = Now() - start;
+    updateSeconds = Now() - clicked;
+
+    if (!form->Log->ControlUpToDate() || WizardState.InstallFailed)
+        Fail("the window's run did not end as it should");
+    const int length = GetWindowTextLengthW(form->Log->Handle());
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    GetWindowTextW(form->Log->Handle(), text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    if (!text.ends_with(L"\r\nDone"))
+        Fail("the Log control does not end in Done");
+    logCharacters = text.size();
+    form->Close();
+    return seconds;
+}
+
+double RunEngine(const TServer& server, const TextList& manifest) {
+    int32_t failed = 0;
+    Text current;
+    const TInstallRun run{.ManifestList = manifest,
+                          .OriginFolderList = server.origins,
+                          .DataFolderList = server.data,
+                          .InstallFailed = failed,
+                          .CurrentInstallFolder = current,
+                          .Log = [](const Text&) {},
+                          .Module = WizardResourceModule()};
+    const double start = Now();
+    InstallCheckedFolders(server.terminals, run);
+    const double seconds = Now() - start;
+    if (failed)
+        Fail("the engine's run failed");
+    return seconds;
+}
+
+// Appending lines one at a time to a multi-line edit control (EM_SETSEL + EM_REPLACESEL).
+double AppendLineByLine(int lines, size_t lineLength) {
+    const HWND edit = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"EDIT", L"",
+        WS_POPUP | WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL, 0, 0, 400,
+        200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+    const std::wstring line(lineLength, L'x');
+    const double start = Now();
+    for (int i = 0; i < lines; ++i) {
+        const std::wstring piece = (i ? L"\r\n" : L"") + line;
+        const LRESULT length = GetWindowTextLengthW(edit);
+        SendMessageW(edit, EM_SETSEL, length, length);
+        SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(piece.c_str()));
+    }
+    const double seconds = Now() - start;
+    DestroyWindow(edit);
+    return seconds;
+}
+
+void Measure(const TServer& server, const TextList& manifest, int rounds, bool fresh) {
+    if (fresh)
+        RemoveFolders(server);
+    PrepareFolders(server);
+    size_t characters = 0;
+    double update = 0;
+    std::vector<double> updates;
+    // One unmeasured round of each: caches warm, and in replace mode the files exist.
+    RunWindow(server, characters, update);
+    RunEngine(server, manifest);
+
+    std::vector<double> window, engine, checked;
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 3; ++turn) {
+            if (fresh) {
+                RemoveFolders(server);
+                PrepareFolders(server);
+            }
+            const int method = (round + turn) % 3;
+            if (method == 0) {
+                window.push_back(RunWindow(server, characters, update));
+                updates.push_back(update);
+            } else if (method == 1) {
+                engine.push_back(RunEngine(server, manifest));
+            } else {
+                // The engine with the check of links in the target's path on, as on Windows.
+                CheckLinksForTesting(true);
+                checked.push_back(RunEngine(server, manifest));
+                CheckLinksForTesting(std::nullopt);
+            }
+        }
+    }
+    const double w = Median(window), e = Median(engine), c = Median(checked);
+    std::vector<double> clicks(window.size());
+    for (size_t i = 0; i < window.size(); ++i)
+        clicks[i] = window[i] - updates[i];
+    std::printf("  %-8s window %8.1f ms   InstallCheckedFolders %8.1f ms   ratio %.2f   (the "
+                "click %.1f ms, then %.1f ms for putting the log of %zu characters into the "
+                "control and repainting)\n",
+                fresh ? "fresh" : "replace", w * 1000, e * 1000, w / e, Median(clicks) * 1000,
+                Median(updates) * 1000, characters);
+    std::printf("  %-8s engine with the links in the path checked (as on Windows) %8.1f ms   ratio "
+                "to the engine %.2f\n",
+                fresh ? "fresh" : "replace", c * 1000, c / e);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 5;
+    Application().Initialize();
+    // The dialogs of a failure would wait for a user: the benchmark stops instead.
+    SetDialogHandler([](const TDialogRequest& request) -> TModalResult {
+        std::fprintf(stderr, "dialog: %s\n", ToUtf8(request.message).c_str());
+        std::exit(1);
+    });
+
+    wchar_t tempPath[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tempPath);
+    const Text root = FromW(tempPath) + u"orv-copy-step-bench-" +
+                      FromUtf8(std::to_string(GetCurrentProcessId())) + u"\\";
+    const TServer server = MakeServer(root);
+    const TextList manifest = LoadManifest(WizardResourceModule());
+    int entries = 0;
+    for (const Text& line : manifest.Items())
+        entries += line.empty() ? 0 : 1;
+    const int lines = (kTerminals + kPaired) * entries;
+
+    std::printf("Copy step: %d terminal folders, %d with a data folder, %d package files: %d "
+                "files, %d log lines; medians of %d alternating rounds\n",
+                kTerminals, kPaired, entries, lines, lines + 1, rounds);
+    try {
+        Measure(server, manifest, rounds, true);
+        Measure(server, manifest, rounds, false);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        RemoveTree(root);
+        return 1;
+    }
+    RemoveTree(root);
+
+    // 100 lines are enough to see the cost of one.
+    const double appended = AppendLineByLine(100, 100) / 100;
+    std::printf("  for comparison: lines of 100 characters appended one by one to an edit "
+                "control: %.1f ms a line, %.1f s for the %d lines of this log\n",
+                appended * 1000, appended * (lines + 1), lines + 1);
+    return 0;
+}
