@@ -38,9 +38,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::unique_ptr<TMainForm> form;
     try {
         form = std::make_unique<TMainForm>(nullptr);
-    } catch (const std::exception& error) {
+    } catch (...) {
         // Without its window the wizard cannot go on.
-        Application().ShowException(error);
+        Application().HandleException();
         return 1;
     }
     Application().SetMainForm(form.get());
