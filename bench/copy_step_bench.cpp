@@ -9,6 +9,7 @@
 // number of lines one by one to an edit control, which is how the log was written before.
 //
 // Usage: copy_step_bench [rounds]   (default 5)
+#include "bench/BenchSupport.h"
 #include "install/Installer.h"
 #include "install/InstallerTesting.h"
 #include "install/Payload.h"
@@ -27,41 +28,6 @@ namespace {
 
 constexpr int kTerminals = 50;
 constexpr int kPaired = 40;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void RemoveTree(const Text& folder) {
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const Text name = FromW(data.cFileName);
-            if (name == u"." || name == u"..")
-                continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + name + u"\\");
-            else
-                DeleteFileW(W(folder + name));
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(W(folder));
-}
 
 void Fail(const char* what) {
     std::fprintf(stderr, "%s\n", what);

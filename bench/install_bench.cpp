@@ -7,6 +7,7 @@
 //
 // Usage: install_bench [rounds]   (default 5; the packages lie beside the executable)
 #include "base/PathText.h"
+#include "bench/BenchSupport.h"
 #include "install/Installer.h"
 #include "install/Payload.h"
 
@@ -41,41 +42,6 @@ Text ExeFolder() {
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
     Text text = FromW(path, length);
     return text.substr(0, text.find_last_of(u'\\') + 1);
-}
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void RemoveTree(const Text& folder) {
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const Text name = FromW(data.cFileName);
-            if (name == u"." || name == u"..")
-                continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + name + u"\\");
-            else
-                DeleteFileW(W(folder + name));
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(W(folder));
 }
 
 // The same files as the installer writes, copied from the payload files; folders are
