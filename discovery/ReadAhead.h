@@ -61,13 +61,13 @@ public:
             if (stopped_)
                 return;
             stack_.insert(stack_.end(), inVisitOrder.rbegin(), inVisitOrder.rend());
+            WakeWorkers();
         }
         if (workers_.empty()) {
             workers_.reserve(workerCount_);
             for (unsigned i = 0; i < workerCount_; ++i)
                 workers_.emplace_back([this] { Work(); });
         }
-        workAvailable_.notify_all();
     }
 
     // The listing of the directory at path if a worker has listed it or is listing it
@@ -89,17 +89,20 @@ public:
                 // The walk went another way than expected (its options changed, say):
                 // what is listed ahead will not be asked for, so it makes room.
                 DropListed();
+                WakeWorkers();
             }
             ++misses_;
             return std::nullopt;
         }
+        walkWaiting_ = true;
         listed_.wait(lock, [&] { return entry->done; });
+        walkWaiting_ = false;
         std::optional<Listing> listing = std::move(entry->listing);
         const std::exception_ptr error = entry->error;
         entries_.erase(entry);
         ++hits_;
+        WakeWorkers();
         lock.unlock();
-        workAvailable_.notify_all();
         if (error)
             std::rethrow_exception(error);
         return listing;
@@ -119,7 +122,7 @@ public:
                 e->forgotten = true;
             ++e;
         }
-        workAvailable_.notify_all();
+        WakeWorkers();
     }
 
     // Stops the workers and waits until they have ended. No listing starts afterwards.
@@ -160,6 +163,14 @@ private:
         std::exception_ptr error;
     };
 
+    // Wakes the waiting workers when there is work for them. Signalling costs a call into
+    // the system (under Wine a server round trip), so it is left out when nobody waits.
+    // The mutex is held.
+    void WakeWorkers() {
+        if (idle_ > 0 && !stack_.empty() && entries_.size() < window_)
+            workAvailable_.notify_all();
+    }
+
     void DropListed() {
         std::erase_if(entries_, [](const Entry& e) { return e.done; });
         for (Entry& e : entries_)
@@ -170,8 +181,10 @@ private:
         std::vector<ReadAheadItem> children;
         std::unique_lock lock(mutex_);
         for (;;) {
+            ++idle_;
             workAvailable_.wait(
                 lock, [&] { return stopped_ || (!stack_.empty() && entries_.size() < window_); });
+            --idle_;
             if (stopped_)
                 return;
             ReadAheadItem item = std::move(stack_.back());
@@ -194,7 +207,7 @@ private:
             lock.lock();
             if (entry->forgotten || stopped_) {
                 entries_.erase(entry);
-                workAvailable_.notify_all();
+                WakeWorkers();
                 continue;
             }
             entry->listing = std::move(listing);
@@ -202,9 +215,10 @@ private:
             entry->done = true;
             if (!error)
                 stack_.insert(stack_.end(), children.rbegin(), children.rend());
-            listed_.notify_all();
+            if (walkWaiting_)
+                listed_.notify_all();
             // The children pushed may be work for an idle worker.
-            workAvailable_.notify_all();
+            WakeWorkers();
         }
     }
 
@@ -216,6 +230,8 @@ private:
     std::condition_variable workAvailable_;
     std::condition_variable listed_;
     bool stopped_ = false;
+    unsigned idle_ = 0;                // workers waiting for work
+    bool walkWaiting_ = false;         // the walk waits in Take
     std::vector<ReadAheadItem> stack_; // expected, not started; the top is visited first
     std::list<Entry> entries_;         // listed or being listed ahead
     size_t hits_ = 0;

@@ -110,6 +110,10 @@ public:
         if (stopAfter_ && visits_.size() >= stopAfter_)
             return;
         visits_.push_back(path);
+        // The rest of the walk's work at a directory (the scanner pumps messages here), so
+        // that the workers, started when the walk has its first listing, get ahead.
+        if (readAhead_)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (throwAt_ == path)
             throw std::runtime_error("walk failed");
         std::vector<ReadAheadItem> expected;
