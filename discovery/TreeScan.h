@@ -11,7 +11,11 @@
 // difference: a directory may be listed a little before the walk reaches it, so an entry
 // that a handler creates or removes in a directory not yet visited may or may not be
 // seen (without ReadAhead it always is). A directory that cannot be listed (gone,
-// unreadable) gives the same events either way.
+// unreadable, too long a path) gives the same events either way. ScanTree returns, or
+// passes on a handler's exception, only after every worker has ended; no listing starts
+// after the walk. On by default: a client whose handlers change the tree being walked
+// turns it off; the wizard's handlers only read it, and its walk is what the user waits
+// for on the first page.
 #pragma once
 
 #include "base/Text.h"
