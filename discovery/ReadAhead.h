@@ -83,11 +83,12 @@ public:
             const auto queued =
                 std::find_if(stack_.begin(), stack_.end(),
                              [&](const ReadAheadItem& i) { return i.path == path; });
-            if (queued != stack_.end()) {
+            if (queued != stack_.end())
                 stack_.erase(queued);
-            } else if (entries_.size() >= window_) {
-                // The walk went another way than expected (its options changed, say):
-                // what is listed ahead will not be asked for, so it makes room.
+            if (entries_.size() >= window_) {
+                // The window is full of listings other than the one the walk needs: the
+                // walk went another way than expected (a directory it did not enter was
+                // not forgotten, its options changed), so they make room.
                 DropListed();
                 WakeWorkers();
             }
