@@ -185,8 +185,11 @@ private:
 
     void ScanDirectory();
     void PumpMessages();
-    Listing Obtain(std::vector<ReadAheadItem>& expected);
-    Listing List(const ReadAheadItem& item, std::vector<ReadAheadItem>* expected) const;
+    // Not inlined: their locals (find data, path buffers) stay out of the frame of the
+    // recursive ScanDirectory, whose depth reaches MaxDepth.
+    [[gnu::noinline]] Listing Obtain(std::vector<ReadAheadItem>& expected);
+    [[gnu::noinline]] Listing List(const ReadAheadItem& item,
+                                   std::vector<ReadAheadItem>* expected) const;
     void ListMask(const Text& path, const Text& mask, Text& apiPath,
                   std::vector<ListedFile>& files) const;
     bool MayEnter(const Subdirectory& subdirectory, Frame& frame);
