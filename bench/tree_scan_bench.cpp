@@ -4,9 +4,10 @@
 // directories and 150,000 files, mixed-case vendor folders, a few terminal.exe, hidden and
 // system folders, depth up to 8. Then walks it, alternating, with the scanner (mask
 // "terminal.exe", messages pumped, events counted) and with a raw walker (one
-// FindFirstFileExW listing per directory, explicit stack, no sorting, no pumping), and
-// prints the medians, their ratio, the longest time between two message pumps and the
-// memory figures.
+// FindFirstFileExW listing per directory, explicit stack, no sorting, no pumping), the
+// same raw walker on the scanner's number of read-ahead threads, and the scanner without
+// read-ahead, and prints the medians, their ratios, the longest time between two message
+// pumps and the memory figures.
 //
 // Usage: tree_scan_bench [tree folder] [runs]
 //   The tree folder defaults to %TEMP%\orv-treescan-bench; runs defaults to 7.
@@ -19,10 +20,13 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -278,6 +282,67 @@ WalkCounts RawWalk(const std::wstring& root) {
     return counts;
 }
 
+// The raw walker on several threads that take directories from one shared stack: what
+// listing in parallel can give at best, with the scanner's number of read-ahead threads.
+WalkCounts ParallelRawWalk(const std::wstring& root, unsigned threads) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::wstring> stack{root};
+    unsigned busy = 0;
+    WalkCounts total;
+    auto work = [&] {
+        WalkCounts counts;
+        WIN32_FIND_DATAW data;
+        std::vector<std::wstring> found;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return !stack.empty() || busy == 0; });
+            if (stack.empty())
+                break;
+            std::wstring dir = std::move(stack.back());
+            stack.pop_back();
+            ++busy;
+            lock.unlock();
+            ++counts.directories;
+            found.clear();
+            const HANDLE find =
+                FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &data,
+                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            if (find != INVALID_HANDLE_VALUE) {
+                do {
+                    ++counts.entries;
+                    const DWORD attributes = data.dwFileAttributes;
+                    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+                        if (!IsDot(data.cFileName) &&
+                            !(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+                            found.push_back(dir + data.cFileName + L"\\");
+                    } else if (!(attributes & FILE_ATTRIBUTE_HIDDEN) &&
+                               CompareStringOrdinal(data.cFileName, -1, L"terminal.exe", -1,
+                                                    TRUE) == CSTR_EQUAL) {
+                        ++counts.terminals;
+                    }
+                } while (FindNextFileW(find, &data));
+                FindClose(find);
+            }
+            lock.lock();
+            --busy;
+            for (std::wstring& path : found)
+                stack.push_back(std::move(path));
+            changed.notify_all();
+        }
+        total.directories += counts.directories;
+        total.entries += counts.entries;
+        total.terminals += counts.terminals;
+        changed.notify_all();
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 0; i < threads; ++i)
+        pool.emplace_back(work);
+    for (std::thread& thread : pool)
+        thread.join();
+    return total;
+}
+
 // The same walk reading each directory through an open handle and
 // GetFileInformationByHandleEx(FileIdBothDirectoryInfo), which also gives file ids.
 WalkCounts HandleWalk(const std::wstring& root) {
@@ -506,16 +571,22 @@ int wmain(int argc, wchar_t** argv) {
     scanner.SetFileMask(u"terminal.exe");
 
     // One walk of each to warm the caches, then alternating timed runs.
+    const unsigned threads = TTreeScanner::ReadAheadThreads();
     const WalkCounts raw = RawWalk(root);
+    const WalkCounts parallel = ParallelRawWalk(root, threads);
     const ScanFigures scanned = ScannerWalk(scanner, root);
     wprintf(L"raw walker: %u directories, %u entries, %u terminal.exe\n", raw.directories,
             raw.entries, raw.terminals);
     wprintf(L"scanner:    %u directories, %u terminal.exe reported\n", scanned.counts.directories,
             scanned.counts.terminals);
-    if (raw.directories != scanned.counts.directories || raw.terminals != scanned.counts.terminals)
+    if (raw.directories != scanned.counts.directories ||
+        raw.terminals != scanned.counts.terminals || !(parallel == raw))
         wprintf(L"WARNING: the two walks disagree\n");
 
-    std::vector<double> rawTimes, scanTimes, handleTimes;
+    std::vector<double> rawTimes, scanTimes, handleTimes, parallelTimes, sequentialTimes;
+    TTreeScanner sequential(nullptr);
+    sequential.SetFileMask(u"terminal.exe");
+    sequential.SetReadAhead(false);
     double longestGap = 0;
     SIZE_T peakDuringWalk = 0;
     for (unsigned run = 0; run < runs; ++run) {
@@ -532,10 +603,20 @@ int wmain(int argc, wchar_t** argv) {
         start = Now();
         HandleWalk(root);
         handleTimes.push_back(Now() - start);
+
+        start = Now();
+        ParallelRawWalk(root, threads);
+        parallelTimes.push_back(Now() - start);
+
+        start = Now();
+        ScannerWalk(sequential, root);
+        sequentialTimes.push_back(Now() - start);
     }
     const double rawMedian = Median(rawTimes);
     const double scanMedian = Median(scanTimes);
     const double handleMedian = Median(handleTimes);
+    const double parallelMedian = Median(parallelTimes);
+    const double sequentialMedian = Median(sequentialTimes);
     wprintf(L"\n%u runs each, alternating; medians:\n", runs);
     wprintf(L"  raw walker (FindFirstFileExW)          %8.3f s  (%.1f us per directory)\n",
             rawMedian, rawMedian * 1e6 / raw.directories);
@@ -543,7 +624,13 @@ int wmain(int argc, wchar_t** argv) {
             scanMedian, scanMedian * 1e6 / raw.directories);
     wprintf(L"  handle walker (FileIdBothDirectoryInfo) %7.3f s  (%.1f us per directory)\n",
             handleMedian, handleMedian * 1e6 / raw.directories);
+    wprintf(L"  parallel raw walker (%u threads)        %7.3f s  (%.1f us per directory)\n",
+            threads, parallelMedian, parallelMedian * 1e6 / raw.directories);
+    wprintf(L"  TTreeScanner without read-ahead        %7.3f s  (%.1f us per directory)\n",
+            sequentialMedian, sequentialMedian * 1e6 / raw.directories);
     wprintf(L"  scanner / raw walker: %.3f\n", scanMedian / rawMedian);
+    wprintf(L"  scanner / parallel raw walker: %.3f\n", scanMedian / parallelMedian);
+    wprintf(L"  scanner without read-ahead / raw walker: %.3f\n", sequentialMedian / rawMedian);
     wprintf(L"  longest time between two pumps: %.2f ms\n", longestGap * 1e3);
     wprintf(L"  10 ms thread timer during a walk: longest gap between two callbacks %.2f ms\n",
             TimerGap(scanner, root) * 1e3);

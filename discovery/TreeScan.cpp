@@ -3,11 +3,17 @@
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/WinFile.h"
+#include "discovery/ReadAhead.h"
 #include "toolkit/Application.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cwchar>
+#include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,6 +116,50 @@ Text LongForm(const Text& full) {
     return u"\\\\?\\" + full;
 }
 
+// How the paths given to the file system are formed: the reported path while it is short
+// enough, the "\\?\" form of the full path beyond. Fixed once the walk has begun, so the
+// workers of the read-ahead use it too.
+struct PathForm {
+    size_t baseLength = 0;     // length of InitialDirectory as reported
+    Text longBase;             // InitialDirectory in the "\\?\" form, or empty
+    size_t fullBaseLength = 0; // length of the full path of InitialDirectory
+
+    // The path of a directory (as reported, ending in "\") followed by tail.
+    const wchar_t* Build(Text& out, TextView path, TextView tail) const {
+        const size_t fullLength = fullBaseLength + (path.size() - baseLength) + tail.size();
+        if (longBase.empty() || fullLength < kOrdinaryPathLimit) {
+            out.assign(path);
+        } else {
+            out = longBase;
+            out.append(path.substr(baseLength));
+        }
+        out += tail;
+        return W(out);
+    }
+};
+
+struct Subdirectory {
+    Text name; // with the trailing "\"
+    DWORD attributes;
+    DWORD reparseTag;
+};
+
+struct ListedFile {
+    Text name;
+    int32_t size;
+    DWORD attributes;
+};
+
+// What the file system gives for one directory, before the walk's attribute rules: every
+// subdirectory but "." and "..", and the files of the masks (mask by mask, in mask order,
+// as separate listings per mask would give them) whatever their hidden attribute. The
+// rules that read the options are applied by the walking thread when it reaches the
+// directory, so an option changed by a handler applies from that point on as before.
+struct Listing {
+    std::vector<Subdirectory> subdirectories;
+    std::vector<ListedFile> files;
+};
+
 } // namespace
 
 // The state of one walk: the current path, the directories on it, and the masks.
@@ -119,18 +169,9 @@ public:
     void Run() { ScanDirectory(); }
 
 private:
-    struct Subdirectory {
-        Text name; // with the trailing "\"
-        DWORD attributes;
-        DWORD reparseTag;
-    };
-    struct FileEntry {
-        Text name;
-        int32_t size;
-    };
     struct MatchedFile {
         size_t mask;
-        FileEntry file;
+        ListedFile file;
     };
     // A directory on the current path; its identity is looked up only when a link
     // has to be compared with it.
@@ -144,38 +185,52 @@ private:
 
     void ScanDirectory();
     void PumpMessages();
-    void ListDirectory(std::vector<Subdirectory>& subdirectories, std::vector<FileEntry>& files);
-    void ListMask(const Text& mask, std::vector<FileEntry>& files);
-    bool AcceptsFile(const WIN32_FIND_DATAW& data) const;
+    // Not inlined: their locals (find data, path buffers) stay out of the frame of the
+    // recursive ScanDirectory, whose depth reaches MaxDepth.
+    [[gnu::noinline]] Listing Obtain(std::vector<ReadAheadItem>& expected);
+    [[gnu::noinline]] Listing List(const ReadAheadItem& item,
+                                   std::vector<ReadAheadItem>* expected) const;
+    void ListMask(const Text& path, const Text& mask, Text& apiPath,
+                  std::vector<ListedFile>& files) const;
     bool MayEnter(const Subdirectory& subdirectory, Frame& frame);
     const wchar_t* ApiPath(size_t pathLength, TextView tail);
 
     TTreeScanner& scanner_;
     Text path_; // the current directory as reported, ending in "\"
-    size_t baseLength_;
-    Text longBase_;         // InitialDirectory in the "\\?\" form, or empty
-    size_t fullBaseLength_; // length of the full path of InitialDirectory
-    Text apiPath_;          // scratch buffer for the paths given to the system
+    PathForm form_;
+    Text apiPath_; // scratch buffer for the paths given to the system
     std::vector<Frame> frames_;
 
     const std::vector<Text> masks_; // fixed while the walk runs
     std::vector<MaskKind> kinds_;
     bool listsNames_ = false; // some mask is matched against the full listing
+    // FindHiddenFolders as the walk last read it: which subdirectories the workers expect
+    // the walk to enter.
+    std::atomic<bool> expectHiddenFolders_{false};
+    // Declared last: destroyed first, so no worker runs while the rest goes.
+    std::unique_ptr<DirectoryReadAhead<Listing>> readAhead_;
 };
 
 TTreeScanner::Walk::Walk(TTreeScanner& scanner)
-    : scanner_(scanner), path_(scanner.FInitialDirectory), baseLength_(path_.size()),
-      masks_(scanner.FFileMaskList.Items()) {
+    : scanner_(scanner), path_(scanner.FInitialDirectory), masks_(scanner.FFileMaskList.Items()) {
     // The full path is resolved once: a handler may change the current directory later.
     const Text full = FullPath(path_);
-    fullBaseLength_ = full.size();
-    longBase_ = LongForm(full);
-    if (!longBase_.empty() && longBase_.back() != u'\\')
-        longBase_ += u'\\';
-    frames_.emplace_back(baseLength_);
+    form_.baseLength = path_.size();
+    form_.fullBaseLength = full.size();
+    form_.longBase = LongForm(full);
+    if (!form_.longBase.empty() && form_.longBase.back() != u'\\')
+        form_.longBase += u'\\';
+    frames_.emplace_back(path_.size());
     for (const Text& mask : masks_) {
         kinds_.push_back(KindOf(mask));
         listsNames_ = listsNames_ || kinds_.back() != MaskKind::Platform;
+    }
+    if (scanner.FReadAhead && scanner.FRecursive) {
+        readAhead_ = std::make_unique<DirectoryReadAhead<Listing>>(
+            [this](const ReadAheadItem& item, std::vector<ReadAheadItem>& expected) {
+                return List(item, &expected);
+            },
+            ReadAheadThreads(), ReadAheadWindow);
     }
 }
 
@@ -187,54 +242,36 @@ void TTreeScanner::Walk::PumpMessages() {
 }
 
 // The path of the current directory, or of its part up to pathLength, followed by tail,
-// in the form the file system accepts: the ordinary form while it is short enough, the
-// "\\?\" form of the full path beyond.
+// in the form the file system accepts.
 const wchar_t* TTreeScanner::Walk::ApiPath(size_t pathLength, TextView tail) {
-    const size_t fullLength = fullBaseLength_ + (pathLength - baseLength_) + tail.size();
-    if (longBase_.empty() || fullLength < kOrdinaryPathLimit) {
-        apiPath_.assign(path_, 0, pathLength);
-    } else {
-        apiPath_ = longBase_;
-        apiPath_.append(path_, baseLength_, pathLength - baseLength_);
-    }
-    apiPath_ += tail;
-    return W(apiPath_);
-}
-
-bool TTreeScanner::Walk::AcceptsFile(const WIN32_FIND_DATAW& data) const {
-    const DWORD attributes = data.dwFileAttributes;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | kVolumeLabelAttribute))
-        return false;
-    return !(attributes & FILE_ATTRIBUTE_HIDDEN) || scanner_.FFindHiddenFiles;
+    return form_.Build(apiPath_, TextView(path_).substr(0, pathLength), tail);
 }
 
 // One listing of every entry gives the subdirectories and the files of the masks that
-// name one entry; each mask with wildcards gets a listing of its own. The files enter
-// the list mask by mask, in mask order, as separate listings per mask would give them.
-void TTreeScanner::Walk::ListDirectory(std::vector<Subdirectory>& subdirectories,
-                                       std::vector<FileEntry>& files) {
-    // The subdirectory rules of a listing that asks for directories (and hidden entries
-    // with FindHiddenFolders): it skips hidden and system entries and volume labels.
-    DWORD skipped = FILE_ATTRIBUTE_SYSTEM | kVolumeLabelAttribute;
-    if (!scanner_.FFindHiddenFolders)
-        skipped |= FILE_ATTRIBUTE_HIDDEN;
-
+// name one entry; each mask with wildcards gets a listing of its own. A directory that
+// cannot be listed (gone, not readable) gives an empty listing. Runs on the walking
+// thread or on a worker: it reads only what stays fixed during the walk.
+Listing TTreeScanner::Walk::List(const ReadAheadItem& item,
+                                 std::vector<ReadAheadItem>* expected) const {
+    Listing listing;
+    Text apiPath;
     std::vector<MatchedFile> matched;
     WIN32_FIND_DATAW data;
     {
-        TFindHandle find(FindFirst(ApiPath(path_.size(), u"*"), data));
+        TFindHandle find(FindFirst(form_.Build(apiPath, item.path, u"*"), data));
         if (find.Valid()) {
             do {
                 const DWORD attributes = data.dwFileAttributes;
                 if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    if (!(attributes & skipped) && !IsDotEntry(data.cFileName)) {
+                    if (!IsDotEntry(data.cFileName)) {
                         Text name = FromW(data.cFileName);
                         name += u'\\';
-                        subdirectories.push_back({std::move(name), attributes, data.dwReserved0});
+                        listing.subdirectories.push_back(
+                            {std::move(name), attributes, data.dwReserved0});
                     }
                     continue;
                 }
-                if (!listsNames_ || !AcceptsFile(data))
+                if (!listsNames_ || (attributes & kVolumeLabelAttribute))
                     continue;
                 const int length = static_cast<int>(wcslen(data.cFileName));
                 for (size_t k = 0; k < masks_.size(); ++k) {
@@ -247,7 +284,7 @@ void TTreeScanner::Walk::ListDirectory(std::vector<Subdirectory>& subdirectories
                     if (match) {
                         matched.push_back({k,
                                            {FromW(data.cFileName, static_cast<size_t>(length)),
-                                            static_cast<int32_t>(data.nFileSizeLow)}});
+                                            static_cast<int32_t>(data.nFileSizeLow), attributes}});
                         break;
                     }
                 }
@@ -257,25 +294,57 @@ void TTreeScanner::Walk::ListDirectory(std::vector<Subdirectory>& subdirectories
 
     for (size_t k = 0; k < masks_.size(); ++k) {
         if (kinds_[k] == MaskKind::Platform) {
-            ListMask(masks_[k], files);
+            ListMask(item.path, masks_[k], apiPath, listing.files);
             continue;
         }
         for (MatchedFile& entry : matched) {
             if (entry.mask == k)
-                files.push_back(std::move(entry.file));
+                listing.files.push_back(std::move(entry.file));
         }
     }
+
+    // The subdirectories the walk is expected to enter, in its order: those its rules let
+    // through, within the depth bound; possible links are left to the walk's own check.
+    if (expected && item.depth + 1 <= MaxDepth) {
+        DWORD skipped = FILE_ATTRIBUTE_SYSTEM | kVolumeLabelAttribute;
+        if (!expectHiddenFolders_.load(std::memory_order_relaxed))
+            skipped |= FILE_ATTRIBUTE_HIDDEN;
+        std::vector<const Subdirectory*> entered;
+        for (const Subdirectory& subdirectory : listing.subdirectories) {
+            if (!(subdirectory.attributes & skipped) &&
+                !MayBeDirectoryLink(subdirectory.attributes, subdirectory.reparseTag))
+                entered.push_back(&subdirectory);
+        }
+        SortDroppingDuplicates(entered, [](const Subdirectory* d) -> TextView { return d->name; });
+        for (const Subdirectory* subdirectory : entered)
+            expected->push_back({item.path + subdirectory->name, item.depth + 1});
+    }
+    return listing;
 }
 
-void TTreeScanner::Walk::ListMask(const Text& mask, std::vector<FileEntry>& files) {
+void TTreeScanner::Walk::ListMask(const Text& path, const Text& mask, Text& apiPath,
+                                  std::vector<ListedFile>& files) const {
     WIN32_FIND_DATAW data;
-    TFindHandle find(FindFirst(ApiPath(path_.size(), mask), data));
+    TFindHandle find(FindFirst(form_.Build(apiPath, path, mask), data));
     if (!find.Valid())
         return;
     do {
-        if (AcceptsFile(data))
-            files.push_back({FromW(data.cFileName), static_cast<int32_t>(data.nFileSizeLow)});
+        if (!(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | kVolumeLabelAttribute)))
+            files.push_back({FromW(data.cFileName), static_cast<int32_t>(data.nFileSizeLow),
+                             data.dwFileAttributes});
     } while (FindNextFileW(find.Get(), &data));
+}
+
+// The listing of the current directory: handed over by a worker that listed it ahead, or
+// made here. In the second case expected receives the subdirectories to read ahead.
+Listing TTreeScanner::Walk::Obtain(std::vector<ReadAheadItem>& expected) {
+    const ReadAheadItem item{path_, static_cast<int>(frames_.size()) - 1};
+    if (readAhead_) {
+        expectHiddenFolders_.store(scanner_.FFindHiddenFolders, std::memory_order_relaxed);
+        if (std::optional<Listing> listing = readAhead_->Take(path_))
+            return std::move(*listing);
+    }
+    return List(item, readAhead_ ? &expected : nullptr);
 }
 
 // A subdirectory is entered unless it lies too deep or is a link to a directory on the
@@ -310,12 +379,18 @@ void TTreeScanner::Walk::ScanDirectory() {
     s.FFoundObject = path_;
     RaiseEvent(s.OnDirectoryFound, &s);
 
-    std::vector<Subdirectory> subdirectories;
+    std::vector<ReadAheadItem> expected;
+    Listing listing = Obtain(expected);
     {
-        std::vector<FileEntry> files;
-        ListDirectory(subdirectories, files);
-        SortDroppingDuplicates(files, [](const FileEntry& f) -> TextView { return f.name; });
-        for (const FileEntry& file : files) {
+        // Files with the hidden attribute only with FindHiddenFiles, read at each entry.
+        std::vector<ListedFile> files;
+        for (ListedFile& file : listing.files) {
+            if (!(file.attributes & FILE_ATTRIBUTE_HIDDEN) || s.FFindHiddenFiles)
+                files.push_back(std::move(file));
+        }
+        listing.files = {};
+        SortDroppingDuplicates(files, [](const ListedFile& f) -> TextView { return f.name; });
+        for (const ListedFile& file : files) {
             s.FFoundObject.assign(path_).append(file.name);
             s.FFoundObjectSize = file.size;
             RaiseEvent(s.OnFileFound, &s);
@@ -323,9 +398,28 @@ void TTreeScanner::Walk::ScanDirectory() {
     }
     s.FFoundObjectSize = 0;
 
+    // The subdirectory rules of a listing that asks for directories (and hidden entries
+    // with FindHiddenFolders): it skips hidden and system entries and volume labels.
+    DWORD skipped = FILE_ATTRIBUTE_SYSTEM | kVolumeLabelAttribute;
+    if (!s.FFindHiddenFolders)
+        skipped |= FILE_ATTRIBUTE_HIDDEN;
+    std::vector<Subdirectory> subdirectories;
+    const size_t length = path_.size();
+    for (Subdirectory& subdirectory : listing.subdirectories) {
+        if (!(subdirectory.attributes & skipped)) {
+            subdirectories.push_back(std::move(subdirectory));
+        } else if (readAhead_) {
+            readAhead_->Forget(path_ + subdirectory.name);
+        }
+    }
+    listing.subdirectories = {};
     SortDroppingDuplicates(subdirectories,
                            [](const Subdirectory& d) -> TextView { return d.name; });
-    const size_t length = path_.size();
+    // A directory listed here has its subdirectories read ahead from now on: once its
+    // files have been reported.
+    if (readAhead_ && s.FRecursive)
+        readAhead_->Expect(expected);
+
     for (const Subdirectory& subdirectory : subdirectories) {
         path_ += subdirectory.name;
         if (s.FRecursive) {
@@ -334,8 +428,12 @@ void TTreeScanner::Walk::ScanDirectory() {
                 frames_.push_back(frame);
                 ScanDirectory();
                 frames_.pop_back();
+            } else if (readAhead_) {
+                readAhead_->Forget(path_);
             }
         } else {
+            if (readAhead_)
+                readAhead_->Forget(path_);
             s.FFoundObject = path_;
             s.FFoundObjectSize = 0;
             RaiseEvent(s.OnDirectoryFound, &s);
@@ -344,6 +442,10 @@ void TTreeScanner::Walk::ScanDirectory() {
     }
     subdirectories = {};
     RaiseEvent(s.OnDirectoryDone, &s);
+}
+
+unsigned TTreeScanner::ReadAheadThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
 
 TTreeScanner::TTreeScanner(TComponent* owner) : TComponent(owner) {}

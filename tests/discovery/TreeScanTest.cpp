@@ -6,9 +6,11 @@
 
 #include <windows.h>
 #include <winioctl.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -182,7 +184,8 @@ struct Recorder {
 
 // ---------------------------------------------------------------- fixture
 
-class TreeScanTest : public testing::Test {
+// Every test runs with read-ahead on and off: the events are the same.
+class TreeScanTest : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         static int counter = 0;
@@ -243,7 +246,7 @@ protected:
 // The start directory holds b.txt and A.txt and the directories zz (empty) and Mm (with
 // x.txt). Every mask set below matches exactly the .txt files, through the platform's
 // own listing or by name.
-TEST_F(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
+TEST_P(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
     File(u"b.txt", 3);
     File(u"A.txt", 5);
     Dir(u"zz");
@@ -260,6 +263,7 @@ TEST_F(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
          {u"*.txt", u"a.txt,B.TXT,x.txt", u"?.txt", u"x.txt,*.txt", u"*", u"*.*,a.txt"}) {
         SCOPED_TRACE(U8(masks));
         TTreeScanner scanner(nullptr);
+        scanner.SetReadAhead(GetParam());
         scanner.SetFileMaskCommaText(masks);
         scanner.SetInitialDirectory(t.substr(0, t.size() - 1)); // without the "\"
         Recorder recorder(scanner);
@@ -277,12 +281,13 @@ TEST_F(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
 
 // Entries come in the platform's locale order ignoring case, which differs from the order
 // in which Wine or NTFS list them.
-TEST_F(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
+TEST_P(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
     for (const char16_t* name : {u"B.txt", u"_c.txt", u"a.txt", u"10.txt", u"9.txt", u"ab.txt"})
         File(name);
     for (const char16_t* name : {u"Zed", u"_under", u"alpha", u"Beta"})
         Dir(name);
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -297,7 +302,7 @@ TEST_F(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
 
 // ---------------------------------------------------------------- masks
 
-TEST_F(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
+TEST_P(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
     File(u"terminal.exe", 1);
     File(u"other.exe", 2);
     File(u"readme.txt", 3);
@@ -322,6 +327,7 @@ TEST_F(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.masks));
         TTreeScanner scanner(nullptr);
+        scanner.SetReadAhead(GetParam());
         scanner.SetFileMaskCommaText(c.masks);
         scanner.SetInitialDirectory(root_);
         Recorder recorder(scanner);
@@ -331,8 +337,9 @@ TEST_F(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
     }
 }
 
-TEST_F(TreeScanTest, MaskPropertiesAndTheirCommaText) {
+TEST_P(TreeScanTest, MaskPropertiesAndTheirCommaText) {
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     EXPECT_EQ(scanner.FileMask(), u"");
     EXPECT_EQ(scanner.FileMaskCommaText(), u"");
 
@@ -354,12 +361,13 @@ TEST_F(TreeScanTest, MaskPropertiesAndTheirCommaText) {
     EXPECT_EQ(scanner.FileMaskCommaText(), u",\"my file.exe\",x.dll");
 }
 
-TEST_F(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
+TEST_P(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
     File(u"a.txt");
     Dir(u"d");
     File(u"d\\b.txt");
     for (bool emptyMask : {false, true}) {
         TTreeScanner scanner(nullptr);
+        scanner.SetReadAhead(GetParam());
         if (emptyMask)
             scanner.SetFileMask(u"");
         scanner.SetInitialDirectory(root_);
@@ -374,13 +382,14 @@ TEST_F(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
     }
 }
 
-TEST_F(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
+TEST_P(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
     File(u"a.txt");
     File(u"b.dat");
     Dir(u"d");
     File(u"d\\c.txt");
     File(u"d\\e.dat");
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -400,7 +409,7 @@ TEST_F(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
 
 // ---------------------------------------------------------------- attributes and options
 
-TEST_F(TreeScanTest, HiddenAndSystemEntries) {
+TEST_P(TreeScanTest, HiddenAndSystemEntries) {
     File(u"plain.txt");
     File(u"hidden.txt", 0, FILE_ATTRIBUTE_HIDDEN);
     File(u"system.txt", 0, FILE_ATTRIBUTE_SYSTEM);
@@ -456,6 +465,7 @@ TEST_F(TreeScanTest, HiddenAndSystemEntries) {
                          << "hidden files " << c.hiddenFiles << ", hidden folders "
                          << c.hiddenFolders << ", masks " << U8(masks));
             TTreeScanner scanner(nullptr);
+            scanner.SetReadAhead(GetParam());
             scanner.SetFileMaskCommaText(masks);
             scanner.SetFindHiddenFiles(c.hiddenFiles);
             scanner.SetFindHiddenFolders(c.hiddenFolders);
@@ -468,7 +478,7 @@ TEST_F(TreeScanTest, HiddenAndSystemEntries) {
     }
 }
 
-TEST_F(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
+TEST_P(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
     File(u"a.txt", 4);
     Dir(u"sub1");
     File(u"sub1\\x.txt");
@@ -476,6 +486,7 @@ TEST_F(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
     Dir(u"Sub2\\deeper");
     Dir(u"hid", FILE_ATTRIBUTE_HIDDEN);
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetRecursive(false);
     scanner.SetInitialDirectory(root_);
@@ -498,12 +509,13 @@ TEST_F(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
 
 // Recursive is read for every subdirectory: clearing it inside the walk lets the
 // remaining subdirectories only be reported.
-TEST_F(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
+TEST_P(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
     for (const char16_t* name : {u"a", u"b", u"c"}) {
         Dir(name);
         File(Text(name) + u"\\f.txt");
     }
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"f.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -523,11 +535,14 @@ TEST_F(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
                                        {kEnd, t + u"c\\"}}));
 }
 
-TEST_F(TreeScanTest, DefaultsAndOwnership) {
+TEST_P(TreeScanTest, DefaultsAndOwnership) {
     TComponent owner(nullptr);
     auto* scanner = new TTreeScanner(&owner); // the owner destroys it
     EXPECT_EQ(scanner->Owner(), &owner);
     EXPECT_TRUE(scanner->Recursive());
+    EXPECT_TRUE(scanner->ReadAhead());
+    EXPECT_GE(TTreeScanner::ReadAheadThreads(), 2u);
+    EXPECT_LE(TTreeScanner::ReadAheadThreads(), 8u);
     EXPECT_FALSE(scanner->FindHiddenFiles());
     EXPECT_FALSE(scanner->FindHiddenFolders());
     EXPECT_FALSE(scanner->SearchInProgress());
@@ -542,12 +557,13 @@ TEST_F(TreeScanTest, DefaultsAndOwnership) {
 
 // ---------------------------------------------------------------- start directory
 
-TEST_F(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
+TEST_P(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
     File(u"a.txt", 2);
     const Text saved = CurrentDirectory();
     ASSERT_TRUE(SetCurrentDirectoryW(W(root_)));
     const Text current = CurrentDirectory();
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"a.txt");
     Recorder recorder(scanner);
     scanner.ScanTree();
@@ -561,9 +577,10 @@ TEST_F(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
 }
 
 // A drive is walked from its root; a root keeps its one "\". The walk is stopped at once.
-TEST_F(TreeScanTest, DriveAndRootStartDirectories) {
+TEST_P(TreeScanTest, DriveAndRootStartDirectories) {
     for (const char16_t* start : {u"C:", u"C:\\"}) {
         TTreeScanner scanner(nullptr);
+        scanner.SetReadAhead(GetParam());
         scanner.SetInitialDirectory(start);
         Recorder recorder(scanner);
         recorder.hook = [&](const Event&) { scanner.Continue = false; };
@@ -576,13 +593,14 @@ TEST_F(TreeScanTest, DriveAndRootStartDirectories) {
     }
 }
 
-TEST_F(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
+TEST_P(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
     Dir(u"rel");
     Dir(u"rel\\in");
     File(u"rel\\in\\f.txt");
     const Text saved = CurrentDirectory();
     ASSERT_TRUE(SetCurrentDirectoryW(W(root_)));
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"f.txt");
     scanner.SetInitialDirectory(u"rel");
     Recorder recorder(scanner);
@@ -593,13 +611,14 @@ TEST_F(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
 
 // ---------------------------------------------------------------- cancellation
 
-TEST_F(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory) {
+TEST_P(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory) {
     for (const char16_t* name : {u"f1.txt", u"f2.txt", u"f3.txt"})
         File(name);
     Dir(u"d1");
     File(u"d1\\x.txt");
     Dir(u"d2");
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     scanner.Continue = false; // no effect: ScanTree sets it
@@ -620,7 +639,7 @@ TEST_F(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory
     EXPECT_FALSE(scanner.SearchInProgress());
 }
 
-TEST_F(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) {
+TEST_P(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) {
     File(u"r.txt");
     Dir(u"d1");
     File(u"d1\\x.txt");
@@ -631,6 +650,7 @@ TEST_F(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) 
     File(u"d2\\z.txt");
     for (bool recursive : {true, false}) {
         TTreeScanner scanner(nullptr);
+        scanner.SetReadAhead(GetParam());
         scanner.SetFileMask(u"*.txt");
         scanner.SetInitialDirectory(root_);
         Recorder recorder(scanner);
@@ -665,7 +685,7 @@ TEST_F(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) 
 
 // ---------------------------------------------------------------- failures
 
-TEST_F(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
+TEST_P(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
     File(u"a.txt");
     Dir(u"gone");
     File(u"gone\\inner.txt");
@@ -673,6 +693,7 @@ TEST_F(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
     Dir(u"kept");
     File(u"kept\\k.txt");
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -695,8 +716,9 @@ TEST_F(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
                                        {kEnd, t + u"kept\\k.txt"}}));
 }
 
-TEST_F(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
+TEST_P(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*");
     scanner.SetInitialDirectory(root_ + u"missing");
     Recorder recorder(scanner);
@@ -705,12 +727,13 @@ TEST_F(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
     EXPECT_EQ(recorder.events, (Events{{kFound, m}, {kDone, m}, {kEnd, m}}));
 }
 
-TEST_F(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
+TEST_P(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
     File(u"a.txt");
     File(u"b.txt");
     Dir(u"d");
     File(u"d\\c.txt");
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -733,7 +756,7 @@ TEST_F(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
 
 // ---------------------------------------------------------------- file sizes
 
-TEST_F(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
+TEST_P(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
     ULARGE_INTEGER freeBefore{};
     GetDiskFreeSpaceExW(W(root_), &freeBefore, nullptr, nullptr);
     const struct {
@@ -759,6 +782,7 @@ TEST_F(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
         << "the large files took real disk space";
 
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.bin");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -776,7 +800,7 @@ TEST_F(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
 
 // Links back to a directory on the current path are not entered; a link elsewhere is
 // walked like a directory. Each walk ends.
-TEST_F(TreeScanTest, DirectoryLinkCyclesEnd) {
+TEST_P(TreeScanTest, DirectoryLinkCyclesEnd) {
     Dir(u"a");
     Dir(u"a\\b");
     File(u"a\\b\\f.txt");
@@ -789,6 +813,7 @@ TEST_F(TreeScanTest, DirectoryLinkCyclesEnd) {
         << "links look like plain directories here";
 
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"f.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -811,7 +836,7 @@ TEST_F(TreeScanTest, DirectoryLinkCyclesEnd) {
 
 // A chain deeper than the depth bound: the walk stops at the bound. The paths pass the
 // platform's MAX_PATH on the way and are reported in their ordinary form.
-TEST_F(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
+TEST_P(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
     const int depth = TTreeScanner::MaxDepth + 20;
     Text relative;
     for (int level = 1; level <= depth; ++level) {
@@ -821,6 +846,7 @@ TEST_F(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
         relative += u"\\";
     }
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"f.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -838,7 +864,7 @@ TEST_F(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
     EXPECT_EQ(recorder.Paths(kDone).size(), directories.size());
 }
 
-TEST_F(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
+TEST_P(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
     const Text segment = u"segment-with-a-long-name-0123456789";
     Text relative;
     std::vector<Text> expectedFiles;
@@ -854,6 +880,7 @@ TEST_F(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
     for (const char16_t* masks : {u"terminal.exe", u"termina?.exe"}) {
         SCOPED_TRACE(U8(masks));
         TTreeScanner scanner(nullptr);
+        scanner.SetReadAhead(GetParam());
         scanner.SetFileMaskCommaText(masks);
         scanner.SetInitialDirectory(root_);
         Recorder recorder(scanner);
@@ -871,7 +898,7 @@ TEST_F(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
 
 // Two names that differ only in letter case (possible on a Linux folder under Wine):
 // the sorted lists keep the first and ignore the other.
-TEST_F(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
+TEST_P(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
     if (!UnderWine())
         GTEST_SKIP() << "needs a case-sensitive folder";
     const std::string unix = UnixPath(root_);
@@ -894,6 +921,7 @@ TEST_F(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
                 Quoted(unix + "Sub/in.txt") + " " + Quoted(unix + "sub/in.txt"),
             [&] { return count(u"du?.txt") == 2 && Exists(root_ + u"sub\\in.txt"); });
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMaskCommaText(u"dup.txt,in.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -941,7 +969,7 @@ private:
 
 // A message posted during the events of one directory is dispatched by the pump at the
 // start of the next directory's step, before its OnDirectoryFound.
-TEST_F(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
+TEST_P(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
     File(u"a.txt");
     File(u"b.txt");
     Dir(u"s1");
@@ -950,6 +978,7 @@ TEST_F(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
     MessageWindow window;
     ASSERT_NE(window.Handle(), nullptr);
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -977,7 +1006,7 @@ TEST_F(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
 
 // A handler running inside the pump (a button's click, say) clears Continue: the
 // directory whose step was about to begin raises nothing, and the walk winds up.
-TEST_F(TreeScanTest, HandlerInThePumpStopsTheWalk) {
+TEST_P(TreeScanTest, HandlerInThePumpStopsTheWalk) {
     File(u"a.txt");
     Dir(u"s1");
     File(u"s1\\c.txt");
@@ -985,6 +1014,7 @@ TEST_F(TreeScanTest, HandlerInThePumpStopsTheWalk) {
     Dir(u"s2");
     MessageWindow window;
     TTreeScanner scanner(nullptr);
+    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -1006,6 +1036,217 @@ TEST_F(TreeScanTest, HandlerInThePumpStopsTheWalk) {
                                        {kDone, t + u"s1\\c.txt"},
                                        {kDone, t + u"s1\\c.txt"},
                                        {kEnd, t + u"s1\\c.txt"}}));
+}
+
+// ---------------------------------------------------------------- read-ahead
+
+INSTANTIATE_TEST_SUITE_P(ReadAhead, TreeScanTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "On" : "Off";
+                         });
+
+// Threads of this process now.
+int ThreadCount() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+// Tests that compare whole walks with read-ahead on and off themselves.
+class TreeScanReadAheadTest : public TreeScanTest {
+protected:
+    // A deterministic tree: about 150 directories up to 5 levels, names in mixed case,
+    // .txt and .dat files of different sizes, a few hidden files, hidden and system
+    // directories.
+    void Generate(const Text& relative, int depth, uint64_t& seed, int& directories) {
+        const auto next = [&](unsigned n) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<unsigned>((seed >> 33) % n);
+        };
+        ++directories;
+        const char16_t* const stems[] = {u"a", u"B", u"c", u"Data", u"readme", u"x"};
+        const unsigned files = next(4);
+        for (unsigned i = 0; i < files; ++i) {
+            const Text name =
+                Text(stems[next(6)]) + FromUtf8(std::to_string(i)) + (next(2) ? u".txt" : u".dat");
+            File(relative + name, next(50), next(8) == 0 ? FILE_ATTRIBUTE_HIDDEN : 0);
+        }
+        if (depth == 0)
+            File(relative + u"a.txt", 7);
+        if (depth == 5)
+            return;
+        const unsigned children = depth == 0 ? 5 : next(4);
+        for (unsigned i = 0; i < children; ++i) {
+            const Text name = Text(i % 2 ? u"Sub" : u"dir") + FromUtf8(std::to_string(next(9)));
+            const Text child = relative + name + u"\\";
+            if (Exists(Path(child)))
+                continue;
+            const unsigned kind = next(12);
+            Dir(child.substr(0, child.size() - 1), kind == 0   ? FILE_ATTRIBUTE_HIDDEN
+                                                   : kind == 1 ? FILE_ATTRIBUTE_SYSTEM
+                                                               : 0);
+            Generate(child, depth + 1, seed, directories);
+        }
+    }
+
+    int GenerateTree() {
+        uint64_t seed = 20240601;
+        int directories = 0;
+        Generate(u"", 0, seed, directories);
+        return directories;
+    }
+};
+
+// The full event sequence of a generated tree, with FileFound and FileSize at every
+// event, is the same with read-ahead on and off, for masks matched by name and by the
+// platform, the hidden options, and handlers that change the options or stop the walk in
+// the middle.
+TEST_F(TreeScanReadAheadTest, GeneratedTreeGivesTheSameEvents) {
+    const int directories = GenerateTree();
+    ASSERT_GT(directories, 60);
+    struct Case {
+        const char16_t* masks;
+        bool hiddenFiles, hiddenFolders;
+        int toggleEvery; // a handler flips both hidden options at every n-th directory
+        int flatFrom;    // Recursive is cleared at this directory (0: never)
+        int stopAt;      // Continue is cleared at this directory (0: never)
+    };
+    const Case cases[] = {
+        {u"*.txt", false, false, 0, 0, 0},
+        {u"a0.txt,B1.dat,readme2.txt", true, false, 0, 0, 0},
+        {u"*", false, true, 0, 0, 0},
+        {u"", true, true, 0, 0, 0},
+        {u"*.dat,c0.txt", false, false, 3, 0, 0},
+        {u"*.txt", true, true, 5, 0, 40},
+        {u"x?.*,Data1.txt", false, false, 0, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "masks " << U8(c.masks) << ", hidden " << c.hiddenFiles
+                                        << c.hiddenFolders << ", toggle " << c.toggleEvery
+                                        << ", flat " << c.flatFrom << ", stop " << c.stopAt);
+        Events walks[2];
+        for (const bool readAhead : {false, true}) {
+            TTreeScanner scanner(nullptr);
+            scanner.SetReadAhead(readAhead);
+            scanner.SetFileMaskCommaText(c.masks);
+            scanner.SetFindHiddenFiles(c.hiddenFiles);
+            scanner.SetFindHiddenFolders(c.hiddenFolders);
+            scanner.SetInitialDirectory(root_);
+            Recorder recorder(scanner);
+            int found = 0;
+            recorder.hook = [&](const Event& event) {
+                if (event.kind != kFound)
+                    return;
+                ++found;
+                if (c.toggleEvery && found % c.toggleEvery == 0) {
+                    scanner.SetFindHiddenFiles(!scanner.FindHiddenFiles());
+                    scanner.SetFindHiddenFolders(!scanner.FindHiddenFolders());
+                }
+                if (found == c.flatFrom)
+                    scanner.SetRecursive(false);
+                if (found == c.stopAt)
+                    scanner.Continue = false;
+            };
+            scanner.ScanTree();
+            walks[readAhead] = recorder.events;
+        }
+        EXPECT_GT(walks[0].size(), 20u);
+        EXPECT_EQ(walks[1], walks[0]);
+    }
+}
+
+// A top-level window that clears Continue when it is asked to close, as the wizard's
+// window does, and goes away.
+class ClosingWindow {
+public:
+    explicit ClosingWindow(TTreeScanner& scanner) : scanner_(scanner) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Procedure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OrvTreeScanClosingWindow";
+        RegisterClassW(&wc);
+        handle_ = CreateWindowExW(0, wc.lpszClassName, L"walk", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~ClosingWindow() {
+        if (handle_)
+            DestroyWindow(handle_);
+    }
+    HWND Handle() const { return handle_; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<ClosingWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (msg == WM_CLOSE && self) {
+            self->scanner_.Continue = false;
+            DestroyWindow(hwnd);
+            self->handle_ = nullptr;
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    TTreeScanner& scanner_;
+    HWND handle_;
+};
+
+// However a walk ends (at its end, cancelled, by a handler's exception, by the window
+// closing in the pump), no worker thread is left when ScanTree returns; during the walk
+// the workers ran.
+TEST_F(TreeScanReadAheadTest, NoWorkerOutlivesTheWalk) {
+    GenerateTree();
+    enum class Ending { Complete, Cancel, Exception, WindowClosing };
+    for (const Ending ending :
+         {Ending::Complete, Ending::Cancel, Ending::Exception, Ending::WindowClosing}) {
+        SCOPED_TRACE(testing::Message() << "ending " << static_cast<int>(ending));
+        TTreeScanner scanner(nullptr);
+        scanner.SetFileMask(u"*.txt");
+        scanner.SetInitialDirectory(root_);
+        ClosingWindow window(scanner);
+        ASSERT_NE(window.Handle(), nullptr);
+        Recorder recorder(scanner);
+        const int before = ThreadCount();
+        int during = 0;
+        int found = 0;
+        recorder.hook = [&](const Event& event) {
+            if (event.kind != kFound || ++found != 20)
+                return;
+            during = ThreadCount();
+            if (ending == Ending::Cancel)
+                scanner.Continue = false;
+            else if (ending == Ending::Exception)
+                throw Exception(u"handler failed");
+            else if (ending == Ending::WindowClosing)
+                PostMessageW(window.Handle(), WM_CLOSE, 0, 0);
+        };
+        try {
+            scanner.ScanTree();
+            EXPECT_NE(ending, Ending::Exception);
+        } catch (const Exception& error) {
+            EXPECT_EQ(ending, Ending::Exception);
+            EXPECT_EQ(error.Message(), u"handler failed");
+        }
+        EXPECT_EQ(ThreadCount(), before);
+        EXPECT_GE(during, before + 2) << "no workers ran during the walk";
+        if (ending == Ending::WindowClosing) {
+            EXPECT_EQ(window.Handle(), nullptr);
+        }
+        if (ending != Ending::Complete && ending != Ending::Exception) {
+            // The walk wound up: the last events are the directory done events and the end.
+            ASSERT_FALSE(recorder.events.empty());
+            EXPECT_EQ(recorder.events.back().kind, kEnd);
+            EXPECT_LT(recorder.Paths(kFound).size(), 30u);
+        }
+    }
 }
 
 } // namespace
