@@ -1,4 +1,5 @@
 #include "IconFile.h"
+#include "LittleEndian.h"
 
 #include "base/Exception.h"
 
@@ -11,16 +12,6 @@ uint16_t Word(std::span<const uint8_t> b, size_t at) {
 uint32_t Dword(std::span<const uint8_t> b, size_t at) {
     return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
            (uint32_t(b[at + 3]) << 24);
-}
-
-void PutWord(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void PutDword(std::vector<uint8_t>& out, uint32_t value) {
-    PutWord(out, uint16_t(value));
-    PutWord(out, uint16_t(value >> 16));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "PeResources.h"
+#include "LittleEndian.h"
 
 #include "base/Exception.h"
 
@@ -13,25 +14,13 @@ constexpr uint32_t kHighBit = 0x80000000u;
     throw Exception(u"not a usable Windows executable: " + Text(what));
 }
 
-class TReader {
+// Fields of the executable; one outside the file means it is no usable executable.
+class TReader : public TLittleEndianReader {
 public:
-    explicit TReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    uint16_t Word(size_t at) const {
-        Need(at, 2);
-        return uint16_t(bytes_[at] | (bytes_[at + 1] << 8));
-    }
-    uint32_t Dword(size_t at) const {
-        Need(at, 4);
-        return uint32_t(bytes_[at]) | (uint32_t(bytes_[at + 1]) << 8) |
-               (uint32_t(bytes_[at + 2]) << 16) | (uint32_t(bytes_[at + 3]) << 24);
-    }
-    void Need(size_t at, size_t count) const {
-        if (at > bytes_.size() || count > bytes_.size() - at)
-            Broken(u"a header or directory lies outside the file");
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
+    explicit TReader(std::span<const uint8_t> bytes)
+        : TLittleEndianReader(
+              bytes,
+              u"not a usable Windows executable: a header or directory lies outside the file") {}
 };
 
 struct TPeLayout {

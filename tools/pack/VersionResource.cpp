@@ -1,4 +1,5 @@
 #include "VersionResource.h"
+#include "LittleEndian.h"
 
 #include "base/Exception.h"
 
@@ -23,16 +24,6 @@ struct TBlock {
     uint16_t valueLength = 0; // characters for text, bytes for binary
     std::vector<TBlock> children;
 };
-
-void PutWord(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-
-void PutDword(std::vector<uint8_t>& out, uint32_t value) {
-    PutWord(out, uint16_t(value));
-    PutWord(out, uint16_t(value >> 16));
-}
 
 void SetWord(std::vector<uint8_t>& out, size_t at, size_t value) {
     if (value > 0xFFFF)
@@ -83,21 +74,11 @@ uint32_t Low(const TVersionNumber& n) {
     return uint32_t(n[2]) << 16 | n[3];
 }
 
-class TReader {
+class TReader : public TLittleEndianReader {
 public:
-    explicit TReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-    uint16_t Word(size_t at) const {
-        Need(at, 2);
-        return uint16_t(bytes_[at] | (bytes_[at + 1] << 8));
+    explicit TReader(std::span<const uint8_t> bytes)
+        : TLittleEndianReader(bytes, u"not a version resource: a block lies outside the resource") {
     }
-    uint32_t Dword(size_t at) const { return Word(at) | uint32_t(Word(at + 2)) << 16; }
-    void Need(size_t at, size_t count) const {
-        if (at > bytes_.size() || count > bytes_.size() - at)
-            throw Exception(u"not a version resource: a block lies outside the resource");
-    }
-
-private:
-    std::span<const uint8_t> bytes_;
 };
 
 struct TReadBlock {
