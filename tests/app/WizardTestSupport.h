@@ -1,6 +1,7 @@
 // Opening the real wizard window in the test process and driving it.
 #pragma once
 
+#include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 #include "wizard/MainForm.h"
@@ -23,18 +24,6 @@ struct DialogRecorder {
     }
     ~DialogRecorder() { SetDialogHandler(std::move(previous)); }
 };
-
-// Dispatches messages until the condition holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Application().ProcessMessages();
-        Sleep(5);
-    }
-    return true;
-}
 
 // A fresh wizard window with the wizard state reset, created as the program does.
 inline std::unique_ptr<TMainForm> OpenWizard() {

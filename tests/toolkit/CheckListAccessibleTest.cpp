@@ -2,6 +2,7 @@
 // answers WM_GETOBJECT with, unpacked as a client unpacks it, read and used through its
 // IAccessible interface, compared with what the list box itself holds.
 #include "tests/reliability/ProcessSupport.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Application().ProcessMessages();
-        Sleep(2);
-    }
-    return true;
-}
 
 VARIANT Child(long id) {
     VARIANT child;

@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "discovery/TreeScan.h"
 #include "tests/install/InstallTestSupport.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialogs.h"
@@ -34,17 +35,6 @@ struct TBoxes {
     }
     ~TBoxes() { SetDialogHandler(std::move(previous)); }
 };
-
-bool PumpUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Application().ProcessMessages();
-        Sleep(2);
-    }
-    return true;
-}
 
 // Lets whatever else is queued (a second timer tick, a repeated message) arrive.
 void PumpFor(int milliseconds) {
