@@ -249,35 +249,42 @@ bool IsDot(const wchar_t* name) {
     return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
 }
 
+// Lists one directory as the raw walkers do: counts it, its entries and the terminal.exe
+// files in it, and appends the subdirectories a walk enters (not hidden, not system) to
+// `subdirectories`.
+void RawList(const std::wstring& dir, WalkCounts& counts,
+             std::vector<std::wstring>& subdirectories) {
+    ++counts.directories;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        ++counts.entries;
+        const DWORD attributes = data.dwFileAttributes;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!IsDot(data.cFileName) &&
+                !(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+                subdirectories.push_back(dir + data.cFileName + L"\\");
+        } else if (!(attributes & FILE_ATTRIBUTE_HIDDEN) &&
+                   CompareStringOrdinal(data.cFileName, -1, L"terminal.exe", -1, TRUE) ==
+                       CSTR_EQUAL) {
+            ++counts.terminals;
+        }
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
 // The least a walk can do: one listing per directory, an explicit stack, no sorting, no
 // message pump. Hidden and system directories are skipped, as the scanner skips them.
 WalkCounts RawWalk(const std::wstring& root) {
     WalkCounts counts;
     std::vector<std::wstring> stack{root};
-    WIN32_FIND_DATAW data;
     while (!stack.empty()) {
-        std::wstring dir = std::move(stack.back());
+        const std::wstring dir = std::move(stack.back());
         stack.pop_back();
-        ++counts.directories;
-        const HANDLE find =
-            FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                             nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        if (find == INVALID_HANDLE_VALUE)
-            continue;
-        do {
-            ++counts.entries;
-            const DWORD attributes = data.dwFileAttributes;
-            if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (!IsDot(data.cFileName) &&
-                    !(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-                    stack.push_back(dir + data.cFileName + L"\\");
-            } else if (!(attributes & FILE_ATTRIBUTE_HIDDEN) &&
-                       CompareStringOrdinal(data.cFileName, -1, L"terminal.exe", -1, TRUE) ==
-                           CSTR_EQUAL) {
-                ++counts.terminals;
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+        RawList(dir, counts, stack);
     }
     return counts;
 }
@@ -292,7 +299,6 @@ WalkCounts ParallelRawWalk(const std::wstring& root, unsigned threads) {
     WalkCounts total;
     auto work = [&] {
         WalkCounts counts;
-        WIN32_FIND_DATAW data;
         std::vector<std::wstring> found;
         std::unique_lock lock(mutex);
         for (;;) {
@@ -303,27 +309,8 @@ WalkCounts ParallelRawWalk(const std::wstring& root, unsigned threads) {
             stack.pop_back();
             ++busy;
             lock.unlock();
-            ++counts.directories;
             found.clear();
-            const HANDLE find =
-                FindFirstFileExW((dir + L"*").c_str(), FindExInfoBasic, &data,
-                                 FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-            if (find != INVALID_HANDLE_VALUE) {
-                do {
-                    ++counts.entries;
-                    const DWORD attributes = data.dwFileAttributes;
-                    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-                        if (!IsDot(data.cFileName) &&
-                            !(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-                            found.push_back(dir + data.cFileName + L"\\");
-                    } else if (!(attributes & FILE_ATTRIBUTE_HIDDEN) &&
-                               CompareStringOrdinal(data.cFileName, -1, L"terminal.exe", -1,
-                                                    TRUE) == CSTR_EQUAL) {
-                        ++counts.terminals;
-                    }
-                } while (FindNextFileW(find, &data));
-                FindClose(find);
-            }
+            RawList(dir, counts, found);
             lock.lock();
             --busy;
             for (std::wstring& path : found)
