@@ -34,7 +34,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetDllDirectoryW(L"");
 
     Application().Initialize();
-    Application().MainFormOnTaskBar = true;
     std::unique_ptr<TMainForm> form;
     try {
         form = std::make_unique<TMainForm>(nullptr);

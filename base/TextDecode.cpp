@@ -3,17 +3,6 @@
 
 namespace {
 
-Text DecodeUtf16(std::span<const uint8_t> bytes, bool bigEndian) {
-    Text out;
-    out.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const uint16_t lo = bigEndian ? bytes[i + 1] : bytes[i];
-        const uint16_t hi = bigEndian ? bytes[i] : bytes[i + 1];
-        out += static_cast<char16_t>(lo | (hi << 8));
-    }
-    return out;
-}
-
 bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> mark) {
     if (bytes.size() < mark.size())
         return false;
@@ -25,6 +14,20 @@ bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> m
 }
 
 } // namespace
+
+Text DecodeUtf16(std::span<const uint8_t> bytes, bool bigEndian) {
+    Text out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const uint16_t lo = bigEndian ? bytes[i + 1] : bytes[i];
+        const uint16_t hi = bigEndian ? bytes[i] : bytes[i + 1];
+        const auto unit = static_cast<char16_t>(lo | (hi << 8));
+        if (unit == u'\0')
+            break;
+        out += unit;
+    }
+    return out;
+}
 
 Text DecodeText(std::span<const uint8_t> bytes) {
     Text text;

@@ -11,6 +11,10 @@
 // a NUL character ends the text.
 Text DecodeText(std::span<const uint8_t> bytes);
 
+// UTF-16 code units, little-endian unless bigEndian, up to the first NUL; an odd last byte
+// is dropped.
+Text DecodeUtf16(std::span<const uint8_t> bytes, bool bigEndian = false);
+
 // Lines end at CR LF, a lone CR or a lone LF; a break at the very end adds no empty line.
 std::vector<Text> SplitLines(TextView text);
 

@@ -21,13 +21,20 @@ bool IsNotFoundError(DWORD error) {
 
 } // namespace
 
-Text FullPathName(const Text& path) {
+std::optional<Text> SystemFullPath(const Text& path) {
+    // Asked twice: first for the length, so a path of any length (long paths too) fits.
     const DWORD length = GetFullPathNameW(W(path), 0, nullptr, nullptr);
     if (length == 0)
-        return path;
+        return std::nullopt;
     std::vector<wchar_t> buffer(length);
     const DWORD written = GetFullPathNameW(W(path), length, buffer.data(), nullptr);
-    return written == 0 || written >= length ? path : FromW(buffer.data(), written);
+    if (written == 0 || written >= length)
+        return std::nullopt;
+    return FromW(buffer.data(), written);
+}
+
+Text FullPathName(const Text& path) {
+    return SystemFullPath(path).value_or(path);
 }
 
 bool FolderExists(const Text& path) {

@@ -4,6 +4,7 @@
 
 #include "Text.h"
 
+#include <optional>
 #include <windows.h>
 
 // Closes a file handle (CreateFileW) when it goes out of scope.
@@ -43,7 +44,10 @@ private:
     HANDLE handle_;
 };
 
-// The path made absolute by the system (GetFullPathNameW); the path itself when that fails.
+// The path made absolute by the system (GetFullPathNameW); nothing when that fails.
+std::optional<Text> SystemFullPath(const Text& path);
+// The same for messages naming a path: the path itself when the system cannot make it
+// absolute.
 Text FullPathName(const Text& path);
 
 // Existence tests by the path's attributes. When the attributes cannot be read for a

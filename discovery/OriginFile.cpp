@@ -7,14 +7,6 @@ bool IsBlankLine(TextView line) {
     return std::all_of(line.begin(), line.end(), [](char16_t ch) { return ch <= u' '; });
 }
 
-Text OriginLine(const std::vector<Text>& lines) {
-    // Deleting the blank lines and taking the first that remains is taking the first line
-    // that is not blank.
-    const auto line = std::find_if(lines.begin(), lines.end(),
-                                   [](const Text& candidate) { return !IsBlankLine(candidate); });
-    return line == lines.end() ? Text() : *line;
-}
-
 Text OriginLine(TextView text) {
     size_t start = 0;
     while (start < text.size()) {

@@ -7,19 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 // True when the line holds nothing but characters with a code of 32 or below.
 bool IsBlankLine(TextView line);
 
-// The origin line of a file's lines: going from the last line to the first, every blank
-// line is deleted; the first remaining line is given unchanged, spaces around it
-// included, or the empty text when no line remains.
-Text OriginLine(const std::vector<Text>& lines);
-
-// The same rule over a whole text whose lines end at CR LF, a lone CR or a lone LF, without
-// building the list of lines: a file of millions of blank lines costs no more than its
-// text.
+// The origin line of a whole text whose lines end at CR LF, a lone CR or a lone LF: going
+// from the last line to the first, every blank line is deleted; the first remaining line
+// is given unchanged, spaces around it included, or the empty text when no line remains.
+// Deleting the blank lines and taking the first that remains is taking the first line that
+// is not blank, so the text is read once without building the list of lines: a file of
+// millions of blank lines costs no more than its text.
 Text OriginLine(TextView text);
 
 // origin.txt is read whole up to this size. A larger file is read only this far; its last

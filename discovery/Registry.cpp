@@ -1,25 +1,12 @@
 #include "Registry.h"
 #include "base/Exception.h"
-#include "toolkit/Application.h"
+#include "base/TextDecode.h"
+#include "base/WinSystem.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-// Registry data as text: UTF-16LE code units up to the first NUL; an odd last byte is
-// dropped. Strings need not be stored with their terminating NUL.
-Text TextOfValueBytes(const std::vector<uint8_t>& bytes) {
-    Text text;
-    text.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-        if (unit == u'\0')
-            break;
-        text += unit;
-    }
-    return text;
-}
 
 [[noreturn]] void RaiseCantRead() {
     throw Exception(SystemErrorMessage(ERROR_CANTREAD));
@@ -111,7 +98,8 @@ TRegistryValue ReadValue(const TRegistryReader& reader, const Text& name) {
     case REG_BINARY:
         if (!reader.ReadBytes(name, type, size, bytes))
             RaiseCantRead();
-        return TextOfValueBytes(bytes);
+        // Strings need not be stored with their terminating NUL.
+        return DecodeUtf16(bytes);
     case REG_DWORD:
         if (size != sizeof(DWORD) || !reader.ReadBytes(name, type, size, bytes) ||
             bytes.size() != sizeof(DWORD))

@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/WinFile.h"
+#include "base/WinSystem.h"
 #include "discovery/ReadAhead.h"
 #include "toolkit/Application.h"
 
@@ -91,20 +92,6 @@ Text CurrentDirectory() {
                                    {SystemErrorMessage(GetLastError())}));
     directory.resize(length);
     return directory;
-}
-
-// The full path of a directory as the system resolves it, or an empty text.
-Text FullPath(const Text& directory) {
-    const DWORD size = GetFullPathNameW(W(directory), 0, nullptr, nullptr);
-    if (size == 0)
-        return Text();
-    Text full(size, u'\0');
-    const DWORD length =
-        GetFullPathNameW(W(directory), size, reinterpret_cast<wchar_t*>(full.data()), nullptr);
-    if (length == 0 || length >= size)
-        return Text();
-    full.resize(length);
-    return full;
 }
 
 // A full path in the "\\?\" form, which has no length limit.
@@ -214,7 +201,7 @@ private:
 TTreeScanner::Walk::Walk(TTreeScanner& scanner)
     : scanner_(scanner), path_(scanner.FInitialDirectory), masks_(scanner.FFileMaskList.Items()) {
     // The full path is resolved once: a handler may change the current directory later.
-    const Text full = FullPath(path_);
+    const Text full = SystemFullPath(path_).value_or(Text());
     form_.baseLength = path_.size();
     form_.fullBaseLength = full.size();
     form_.longBase = LongForm(full);

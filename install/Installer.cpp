@@ -4,7 +4,7 @@
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/WinFile.h"
-#include "toolkit/Application.h"
+#include "base/WinSystem.h"
 
 #include <aclapi.h>
 #include <sddl.h>
@@ -33,25 +33,16 @@ TLinkOwnerLookup gLinkOwnerLookup;
 // headers lack the name.
 constexpr DWORD kUntrustedMountPoint = 448;
 
-// The system's text for an error, without the trailing white space and full stop.
-Text ErrorText(DWORD error) {
-    Text text = SystemErrorMessage(error);
-    while (!text.empty() && (text.back() == u'.' || text.back() == u' ' || text.back() == u'\t' ||
-                             text.back() == u'\r' || text.back() == u'\n'))
-        text.pop_back();
-    return text;
-}
-
 [[noreturn]] void RaiseCannotCreate(const Text& path, DWORD error) {
-    throw Exception(
-        FormatText(u"Cannot create file \"%s\". %s", {FullPathName(path), ErrorText(error)}));
+    throw Exception(FormatText(u"Cannot create file \"%s\". %s",
+                               {FullPathName(path), SystemErrorMessage(error)}));
 }
 
 [[noreturn]] void RaiseWriteError(const Text& path, DWORD error) {
     if (error == ERROR_SUCCESS)
         throw Exception(FormatText(u"Stream write error in file \"%s\"", {FullPathName(path)}));
     throw Exception(FormatText(u"Stream write error in file \"%s\". %s",
-                               {FullPathName(path), ErrorText(error)}));
+                               {FullPathName(path), SystemErrorMessage(error)}));
 }
 
 // ---------------------------------------------------------------- links in a target's path

@@ -1,4 +1,5 @@
 #include "StartTerminal.h"
+#include "base/WinSystem.h"
 
 #include <exdisp.h>
 #include <objbase.h>
@@ -26,30 +27,6 @@ public:
 
 private:
     bool initialised_;
-};
-
-template <typename T> class TComRef {
-public:
-    TComRef() = default;
-    ~TComRef() { Reset(); }
-    TComRef(const TComRef&) = delete;
-    TComRef& operator=(const TComRef&) = delete;
-
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    T** Put() {
-        Reset();
-        return &p_;
-    }
-    void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-
-private:
-    void Reset() {
-        if (p_)
-            p_->Release();
-        p_ = nullptr;
-    }
-    T* p_ = nullptr;
 };
 
 class TVariant {

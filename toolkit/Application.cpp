@@ -122,19 +122,3 @@ void TApplication::HandleException() noexcept {
         ShowErrorBox(title_, Text(UnknownErrorText) + u'.');
     }
 }
-
-Text SystemErrorMessage(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    Text text = length ? FromW(buffer, length) : Text();
-    if (buffer)
-        LocalFree(buffer);
-    // Trailing white space and full stops go; the error box adds its own full stop.
-    while (!text.empty() && (text.back() <= u' ' || text.back() == u'.'))
-        text.pop_back();
-    if (text.empty())
-        text = u"System Error.  Code: " + FromUtf8(std::to_string(code));
-    return text;
-}

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/Text.h"
+#include "base/WinSystem.h"
 
 #include <exception>
 #include <windows.h>
@@ -24,8 +25,6 @@ public:
     // Registers the window classes, loads the common controls and creates the hidden
     // application window.
     void Initialize();
-    // When true the main window carries its own task-bar button.
-    bool MainFormOnTaskBar = false;
 
     // Makes an already constructed form the main window (created and shown by Run).
     void SetMainForm(TForm* form) { mainForm_ = form; }
@@ -38,7 +37,6 @@ public:
     void ProcessMessages();
     // Ends the message loop when control returns to it.
     void Terminate();
-    bool Terminated() const { return terminated_; }
 
     // The hidden application window (owner of the folder picker).
     HWND Handle() const { return handle_; }
@@ -77,7 +75,3 @@ template <typename F> void GuardedCall(F&& handler) noexcept {
         Application().HandleException();
     }
 }
-
-// Message text of a Win32 error code (FormatMessageW), without trailing white space and
-// full stops.
-Text SystemErrorMessage(DWORD code);

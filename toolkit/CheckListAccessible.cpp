@@ -30,6 +30,28 @@ void SetChildId(VARIANT* out, int entry) {
     out->lVal = entry < 0 ? CHILDID_SELF : entry + 1;
 }
 
+// Out parameters emptied before a method can fail: COM hands them back to the caller
+// whatever the result. A count is written only on success.
+void Empty(BSTR* out) {
+    *out = nullptr;
+}
+void Empty(IDispatch** out) {
+    *out = nullptr;
+}
+void Empty(VARIANT* out) {
+    VariantInit(out);
+}
+void Empty(long*) {}
+
+// The start every method with one out parameter shares: the parameter must be given and
+// is emptied, and the list must still be there. S_OK when the method goes on.
+template <typename T> HRESULT CheckCall(T* out, const TCheckListBox* list) {
+    if (!out)
+        return E_POINTER;
+    Empty(out);
+    return list ? S_OK : RPC_E_DISCONNECTED;
+}
+
 } // namespace
 
 int TCheckListAccessible::EntryOf(const VARIANT& child) const {
@@ -95,41 +117,30 @@ HRESULT TCheckListAccessible::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VA
 // ------------------------------------------------------------------------------ IAccessible
 
 HRESULT TCheckListAccessible::get_accParent(IDispatch** parent) {
-    if (!parent)
-        return E_POINTER;
-    *parent = nullptr;
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(parent, list_); hr != S_OK)
+        return hr;
     // The list box window's own object, as the system gives it.
     return AccessibleObjectFromWindow(list_->Handle(), static_cast<DWORD>(OBJID_WINDOW),
                                       __uuidof(IDispatch), reinterpret_cast<void**>(parent));
 }
 
 HRESULT TCheckListAccessible::get_accChildCount(long* count) {
-    if (!count)
-        return E_POINTER;
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(count, list_); hr != S_OK)
+        return hr;
     *count = list_->Count();
     return S_OK;
 }
 
 HRESULT TCheckListAccessible::get_accChild(VARIANT child, IDispatch** object) {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(object, list_); hr != S_OK)
+        return hr;
     // The entries are simple elements, reached through this object with their ids.
     return EntryOf(child) >= 0 ? S_FALSE : E_INVALIDARG;
 }
 
 HRESULT TCheckListAccessible::get_accName(VARIANT child, BSTR* name) {
-    if (!name)
-        return E_POINTER;
-    *name = nullptr;
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(name, list_); hr != S_OK)
+        return hr;
     return Answer([&]() -> HRESULT {
         const int entry = EntryOf(child);
         if (entry == kNone)
@@ -142,29 +153,20 @@ HRESULT TCheckListAccessible::get_accName(VARIANT child, BSTR* name) {
 }
 
 HRESULT TCheckListAccessible::get_accValue(VARIANT child, BSTR* value) {
-    if (!value)
-        return E_POINTER;
-    *value = nullptr;
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(value, list_); hr != S_OK)
+        return hr;
     return EntryOf(child) == kNone ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
 }
 
 HRESULT TCheckListAccessible::get_accDescription(VARIANT child, BSTR* description) {
-    if (!description)
-        return E_POINTER;
-    *description = nullptr;
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(description, list_); hr != S_OK)
+        return hr;
     return EntryOf(child) == kNone ? E_INVALIDARG : S_FALSE;
 }
 
 HRESULT TCheckListAccessible::get_accRole(VARIANT child, VARIANT* role) {
-    if (!role)
-        return E_POINTER;
-    VariantInit(role);
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(role, list_); hr != S_OK)
+        return hr;
     const int entry = EntryOf(child);
     if (entry == kNone)
         return E_INVALIDARG;
@@ -174,11 +176,8 @@ HRESULT TCheckListAccessible::get_accRole(VARIANT child, VARIANT* role) {
 }
 
 HRESULT TCheckListAccessible::get_accState(VARIANT child, VARIANT* state) {
-    if (!state)
-        return E_POINTER;
-    VariantInit(state);
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(state, list_); hr != S_OK)
+        return hr;
     const int entry = EntryOf(child);
     if (entry == kNone)
         return E_INVALIDARG;
@@ -214,11 +213,8 @@ HRESULT TCheckListAccessible::get_accState(VARIANT child, VARIANT* state) {
 }
 
 HRESULT TCheckListAccessible::get_accHelp(VARIANT child, BSTR* help) {
-    if (!help)
-        return E_POINTER;
-    *help = nullptr;
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(help, list_); hr != S_OK)
+        return hr;
     return EntryOf(child) == kNone ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
 }
 
@@ -231,20 +227,14 @@ HRESULT TCheckListAccessible::get_accHelpTopic(BSTR* file, VARIANT, long* topic)
 }
 
 HRESULT TCheckListAccessible::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) {
-    if (!shortcut)
-        return E_POINTER;
-    *shortcut = nullptr;
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(shortcut, list_); hr != S_OK)
+        return hr;
     return EntryOf(child) == kNone ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
 }
 
 HRESULT TCheckListAccessible::get_accFocus(VARIANT* child) {
-    if (!child)
-        return E_POINTER;
-    VariantInit(child);
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(child, list_); hr != S_OK)
+        return hr;
     const HWND list = list_->Handle();
     if (GetFocus() != list)
         return S_FALSE;
@@ -254,11 +244,8 @@ HRESULT TCheckListAccessible::get_accFocus(VARIANT* child) {
 }
 
 HRESULT TCheckListAccessible::get_accSelection(VARIANT* children) {
-    if (!children)
-        return E_POINTER;
-    VariantInit(children);
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(children, list_); hr != S_OK)
+        return hr;
     const int selected = list_->ItemIndex();
     if (selected < 0)
         return S_FALSE;
@@ -267,11 +254,8 @@ HRESULT TCheckListAccessible::get_accSelection(VARIANT* children) {
 }
 
 HRESULT TCheckListAccessible::get_accDefaultAction(VARIANT child, BSTR* action) {
-    if (!action)
-        return E_POINTER;
-    *action = nullptr;
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(action, list_); hr != S_OK)
+        return hr;
     return Answer([&]() -> HRESULT {
         const int entry = EntryOf(child);
         if (entry == kNone)
@@ -323,11 +307,8 @@ HRESULT TCheckListAccessible::accLocation(long* left, long* top, long* width, lo
 }
 
 HRESULT TCheckListAccessible::accNavigate(long direction, VARIANT start, VARIANT* end) {
-    if (!end)
-        return E_POINTER;
-    VariantInit(end);
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(end, list_); hr != S_OK)
+        return hr;
     const int entry = EntryOf(start);
     if (entry == kNone)
         return E_INVALIDARG;
@@ -370,11 +351,8 @@ HRESULT TCheckListAccessible::accNavigate(long direction, VARIANT start, VARIANT
 }
 
 HRESULT TCheckListAccessible::accHitTest(long x, long y, VARIANT* child) {
-    if (!child)
-        return E_POINTER;
-    VariantInit(child);
-    if (!list_)
-        return RPC_E_DISCONNECTED;
+    if (const HRESULT hr = CheckCall(child, list_); hr != S_OK)
+        return hr;
     const HWND list = list_->Handle();
     POINT point{x, y};
     ScreenToClient(list, &point);

@@ -3,6 +3,7 @@
 #include "CheckListAccessible.h"
 #include "VisualStyles.h"
 #include "base/Exception.h"
+#include "base/WinSystem.h"
 
 #include <commctrl.h>
 #include <wincodec.h>
@@ -30,26 +31,7 @@ void CheckHr(HRESULT hr) {
         throw Exception(SystemErrorMessage(static_cast<DWORD>(hr)));
 }
 
-template <typename T> struct ComPtr {
-    T* p = nullptr;
-    ~ComPtr() {
-        if (p)
-            p->Release();
-    }
-    T** operator&() { return &p; }
-    T* operator->() const { return p; }
-};
-
 } // namespace
-
-std::span<const uint8_t> ResourceBytes(HMODULE module, const Text& name, const wchar_t* type) {
-    HRSRC info = FindResourceW(module, W(name), type);
-    HGLOBAL data = info ? LoadResource(module, info) : nullptr;
-    const void* bytes = data ? LockResource(data) : nullptr;
-    if (!bytes)
-        throw Exception(FormatText(u"Resource %s not found", {name}));
-    return {static_cast<const uint8_t*>(bytes), SizeofResource(module, info)};
-}
 
 // ---------------------------------------------------------------------------------------
 // TLabel
@@ -428,12 +410,6 @@ void TMemo::Add(const Text& line) {
     LinesChanged();
 }
 
-void TMemo::Insert(int index, const Text& line) {
-    lines_.insert(lines_.begin() + std::clamp<int>(index, 0, static_cast<int>(lines_.size())),
-                  line);
-    LinesChanged();
-}
-
 void TMemo::Clear() {
     lines_.clear();
     LinesChanged();
@@ -521,21 +497,21 @@ TImage::~TImage() {
 
 void TImage::LoadFromBytes(std::span<const uint8_t> bytes) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ComPtr<IWICImagingFactory> factory;
+    TComRef<IWICImagingFactory> factory;
     CheckHr(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)));
-    ComPtr<IWICStream> stream;
-    CheckHr(factory->CreateStream(&stream));
+                             IID_IWICImagingFactory, factory.PutVoid()));
+    TComRef<IWICStream> stream;
+    CheckHr(factory->CreateStream(stream.Put()));
     CheckHr(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
                                          static_cast<DWORD>(bytes.size())));
-    ComPtr<IWICBitmapDecoder> decoder;
-    CheckHr(factory->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand,
-                                             &decoder));
-    ComPtr<IWICBitmapFrameDecode> frame;
-    CheckHr(decoder->GetFrame(0, &frame));
-    ComPtr<IWICFormatConverter> converter;
-    CheckHr(factory->CreateFormatConverter(&converter));
-    CheckHr(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
+    TComRef<IWICBitmapDecoder> decoder;
+    CheckHr(factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                             decoder.Put()));
+    TComRef<IWICBitmapFrameDecode> frame;
+    CheckHr(decoder->GetFrame(0, frame.Put()));
+    TComRef<IWICFormatConverter> converter;
+    CheckHr(factory->CreateFormatConverter(converter.Put()));
+    CheckHr(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
                                   nullptr, 0.0, WICBitmapPaletteTypeCustom));
     UINT width = 0, height = 0;
     CheckHr(converter->GetSize(&width, &height));

@@ -99,7 +99,6 @@ public:
     TMemo(TComponent* owner, TWinControl* parent, const TBounds& bounds, TScrollStyle scrollBars);
     const std::vector<Text>& Lines() const { return lines_; }
     void Add(const Text& line);
-    void Insert(int index, const Text& line);
     void Clear();
     // Brings the control up to the line list now.
     void UpdateControl();
@@ -180,8 +179,3 @@ private:
     bool enabled_ = false;
     UINT_PTR id_ = 0;
 };
-
-// A read-only view of a resource of a loaded module (RT_RCDATA by default), found by name
-// whatever its letter case. Raises "Resource %s not found" with the name as given.
-std::span<const uint8_t> ResourceBytes(HMODULE module, const Text& name,
-                                       const wchar_t* type = MAKEINTRESOURCEW(10));

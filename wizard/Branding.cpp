@@ -1,6 +1,7 @@
 // Reading the product's branding from the executable and putting it on the window.
 #include "Layout.h"
 #include "MainForm.h"
+#include "base/WinSystem.h"
 
 void TMainForm::LoadBranding() {
     // The texts are emptied before the resource is looked for, so a missing APPINFO

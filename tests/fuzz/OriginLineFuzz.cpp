@@ -9,25 +9,7 @@
 #include "FuzzSupport.h"
 #include "base/TextDecode.h"
 #include "discovery/OriginFile.h"
-
-namespace {
-
-bool Blank(TextView line) {
-    for (char16_t ch : line)
-        if (ch > u' ')
-            return false;
-    return true;
-}
-
-// The rule as it reads: delete blank lines from the last to the first, take the first.
-Text LiteralOriginLine(std::vector<Text> lines) {
-    for (size_t i = lines.size(); i-- > 0;)
-        if (Blank(lines[i]))
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-    return lines.empty() ? Text() : lines.front();
-}
-
-} // namespace
+#include "tests/discovery/OriginLineOracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
@@ -36,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const Text line = OriginLineOfBytes(bytes, true);
     FUZZ_CHECK(line == LiteralOriginLine(lines), "line", line);
-    FUZZ_CHECK(line == OriginLine(lines), "line", line);
     if (!line.empty()) {
-        FUZZ_CHECK(!Blank(line) && line.find_first_of(u"\r\n") == Text::npos, "line", line);
+        FUZZ_CHECK(!OracleBlankLine(line) && line.find_first_of(u"\r\n") == Text::npos, "line",
+                   line);
         FUZZ_CHECK(std::find(lines.begin(), lines.end(), line) != lines.end(), "line", line);
     }
 

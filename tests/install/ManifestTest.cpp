@@ -1,5 +1,6 @@
 // Manifest lines and the type-to-subfolder table.
 #include "install/Manifest.h"
+#include "tests/install/ManifestOracle.h"
 
 #include <gtest/gtest.h>
 

@@ -97,10 +97,19 @@ void ExpectOnlyAllowedSystemDlls(const TPeImports& imports) {
             EXPECT_EQ(name.find_first_of("\\/:"), std::string::npos) << name;
 }
 
-void ExpectDelayLoadOfAllButKernelAndRuntime(const TPeImports& imports) {
+// The system DLLs a shipped program is known to use, each of which must be delay-loaded:
+// the window's for the wizards; for the console pack tool, which opens no window, the one
+// of its text services (upper case).
+std::vector<const char*> KnownSystemDlls(const Text& path) {
+    if (path.ends_with(u"orvane-pack.exe"))
+        return {"USER32.DLL"};
+    return {"USER32.DLL", "GDI32.DLL", "OLE32.DLL"};
+}
+
+void ExpectDelayLoadOfAllButKernelAndRuntime(const Text& path, const TPeImports& imports) {
     EXPECT_EQ(Sorted(imports.Imported), Sorted({"KERNEL32.dll", "msvcrt.dll"}));
     const std::vector<std::string> delayed = Sorted(imports.DelayLoaded);
-    for (const char* name : {"USER32.DLL", "GDI32.DLL", "OLE32.DLL"})
+    for (const char* name : KnownSystemDlls(path))
         EXPECT_NE(std::find(delayed.begin(), delayed.end(), name), delayed.end()) << name;
 }
 
@@ -199,7 +208,7 @@ TEST(ImportTables, ShippedExecutablesImportOnlyAllowedSystemDlls) {
 TEST(ImportTables, ShippedExecutablesDelayLoadAllButKernelAndRuntime) {
     for (const Text& path : ShippedExecutables()) {
         SCOPED_TRACE(ToUtf8(path));
-        ExpectDelayLoadOfAllButKernelAndRuntime(Imports(path));
+        ExpectDelayLoadOfAllButKernelAndRuntime(path, Imports(path));
     }
 }
 
@@ -234,7 +243,7 @@ TEST(ImportTables, I686BuildExecutables) {
         const TPeImports imports = Imports(path);
         EXPECT_FALSE(imports.Pe32Plus);
         ExpectOnlyAllowedSystemDlls(imports);
-        ExpectDelayLoadOfAllButKernelAndRuntime(imports);
+        ExpectDelayLoadOfAllButKernelAndRuntime(path, imports);
         ExpectDelaySlotsStartAtTheirThunks(imports);
     }
     const std::vector<Text> probes = SplitPaths(FromW(ORV_I686_DELAY_PROBES));

@@ -1,6 +1,7 @@
 // The origin line of origin.txt: its first line that is not blank, from decoded bytes.
 #include "base/TextDecode.h"
 #include "discovery/OriginFile.h"
+#include "tests/discovery/OriginLineOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST_P(OriginLineOfWholeFile, GivesFirstNonBlankLineUnchanged) {
     const LineCase& c = GetParam();
     EXPECT_EQ(OriginLineOfBytes(Bytes(c.bytes), true), c.expected);
     // The rule over the list of lines gives the same.
-    EXPECT_EQ(OriginLine(DecodeLines(Bytes(c.bytes))), c.expected);
+    EXPECT_EQ(LiteralOriginLine(DecodeLines(Bytes(c.bytes))), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OriginLineOfWholeFile, testing::ValuesIn(kLineCases),
@@ -97,7 +98,8 @@ TEST(OriginLine, TextRuleAgreesWithRuleOverSplitLines) {
         Text text(random() % 24, u' ');
         for (char16_t& ch : text)
             ch = alphabet[random() % std::size(alphabet)];
-        ASSERT_EQ(OriginLine(TextView(text)), OriginLine(SplitLines(text))) << "round " << round;
+        ASSERT_EQ(OriginLine(TextView(text)), LiteralOriginLine(SplitLines(text)))
+            << "round " << round;
     }
 }
 

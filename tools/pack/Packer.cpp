@@ -7,10 +7,10 @@
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/WinFile.h"
+#include "base/WinSystem.h"
 #include "base/Platform.h"
 #include "install/Manifest.h"
 #include "install/Payload.h"
-#include "toolkit/Application.h"
 #include "wizard/BrandingSettings.h"
 
 #include <algorithm>
