@@ -117,7 +117,6 @@ TMainForm::TMainForm(TComponent* owner)
 
     OnCreate = Bind(this, &TMainForm::FormCreate);
     OnClose = Bind(this, &TMainForm::FormClose);
-    WizardState.MainForm = this;
 
     // The banner picture; without it the banner column keeps the window's colour.
     GuardedCall([&] { Image1->LoadFromBytes(ResourceBytes(WizardResourceModule(), u"BANNER")); });
