@@ -101,7 +101,7 @@ double RunWindow(const TServer& server, size_t& logCharacters, double& updateSec
     const double seconds = Now() - start;
     updateSeconds = Now() - clicked;
 
-    if (!form->Log->ControlUpToDate() || WizardState.InstallFailed)
+    if (!form->Log->ControlUpToDate())
         Fail("the window's run did not end as it should");
     const int length = GetWindowTextLengthW(form->Log->Handle());
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -115,19 +115,15 @@ double RunWindow(const TServer& server, size_t& logCharacters, double& updateSec
 }
 
 double RunEngine(const TServer& server, const TextList& manifest) {
-    int32_t failed = 0;
-    Text current;
     const TInstallRun run{.ManifestList = manifest,
                           .OriginFolderList = server.origins,
                           .DataFolderList = server.data,
-                          .InstallFailed = failed,
-                          .CurrentInstallFolder = current,
                           .Log = [](const Text&) {},
                           .Module = WizardResourceModule()};
     const double start = Now();
-    InstallCheckedFolders(server.terminals, run);
+    const TInstallResult result = InstallCheckedFolders(server.terminals, run);
     const double seconds = Now() - start;
-    if (failed)
+    if (result.FilesMissing > 0)
         Fail("the engine's run failed");
     return seconds;
 }

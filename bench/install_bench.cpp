@@ -72,18 +72,13 @@ void CopyPackage(const TPackage& package, const Text& root, bool flush) {
 }
 
 void InstallPackage(const TPackage& package, const Text& root) {
-    int32_t failed = 0;
-    Text current;
     const TextList none;
     const TInstallRun run{.ManifestList = package.manifest,
                           .OriginFolderList = none,
                           .DataFolderList = none,
-                          .InstallFailed = failed,
-                          .CurrentInstallFolder = current,
                           .Log = [](const Text&) {},
                           .Module = package.handle};
-    InstallPackageInto(root, TFolderLayout::NewLayout, run);
-    if (failed) {
+    if (InstallPackageInto(root, TFolderLayout::NewLayout, run).FilesMissing > 0) {
         std::fprintf(stderr, "installation failed into %s\n", ToUtf8(root).c_str());
         std::exit(1);
     }

@@ -1,13 +1,12 @@
-// Finding the terminal folders while page 0 shows: the pairs of data folder and
-// installation folder from the origin.txt files, then a walk of the Program Files tree for
-// terminal.exe.
+// The discovery's rules: the folders from the registry and the environment, and the
+// pairs of data folder and installation folder from the origin.txt files.
+#include "Discovery.h"
 #include "OriginFile.h"
 #include "Registry.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/WinFile.h"
-#include "toolkit/Application.h"
-#include "wizard/MainForm.h"
+#include "base/WinSystem.h"
 
 #include <vector>
 
@@ -106,102 +105,66 @@ Text ReadOriginLine(const Text& path) {
 
 } // namespace
 
-void TMainForm::PrepareDiscovery() {
-    WizardState.DataFolderList = std::make_unique<TextList>();
-    WizardState.OriginFolderList = std::make_unique<TextList>();
-    TextList& dataFolders = *WizardState.DataFolderList;
-    TextList& originFolders = *WizardState.OriginFolderList;
+TDiscoverySources ReadDiscoverySources() {
+    TDiscoverySources sources;
+    sources.ProgramFilesDir = GetProgramFilesDir();
+    sources.AppDataDir = GetAppDataDir();
+    sources.ProgramFilesVariable = ProgramFilesFromEnvironment();
+    sources.AppDataVariable = EnvironmentVariable(L"APPDATA");
+    sources.SystemDriveVariable = EnvironmentVariable(L"SystemDrive");
+    sources.WindirVariable = EnvironmentVariable(L"windir");
+    return sources;
+}
 
-    WizardState.ProgramFilesFolder = GetProgramFilesDir();
-    if (!DirectoryExists(WizardState.ProgramFilesFolder))
-        WizardState.ProgramFilesFolder = ProgramFilesFromEnvironment();
-
-    WizardState.AppDataFolder = GetAppDataDir();
-    if (!DirectoryExists(WizardState.AppDataFolder))
-        WizardState.AppDataFolder = EnvironmentVariable(L"APPDATA");
-
-    WizardState.TerminalDataRoot =
-        IncludeTrailingDelimiter(WizardState.AppDataFolder) + u"MetaQuotes\\Terminal\\";
-    const Text& root = WizardState.TerminalDataRoot;
-    if (DirectoryExists(root)) {
-        for (const TDirectoryEntry& entry : ListDirectoryEntries(root)) {
-            const Text& name = entry.name;
-            // A plain file holds no origin.txt; it is passed over without asking the file
-            // system for a path through it.
-            if (name == u"." || name == u".." || !entry.isDirectory)
-                continue;
-            const Text originFile = root + name + u"\\origin.txt";
-            if (!FileExistsAsFile(originFile))
-                continue;
-            const Text originLine = ReadOriginLine(originFile);
-            if (originLine.empty())
-                continue;
-            // The first data folder, in listing order, that names an installation folder
-            // keeps the pair.
-            Text installFolder = IncludeTrailingDelimiter(originLine);
-            if (originFolders.IndexOf(installFolder) >= 0)
-                continue;
-            dataFolders.Add(root + name + u"\\");
-            originFolders.Add(std::move(installFolder));
-        }
-    }
+TDiscoveryFolders DecideDiscoveryFolders(const TDiscoverySources& sources) {
+    TDiscoveryFolders folders;
+    folders.ProgramFilesFolder = DirectoryExists(sources.ProgramFilesDir)
+                                     ? sources.ProgramFilesDir
+                                     : sources.ProgramFilesVariable;
+    folders.AppDataFolder =
+        DirectoryExists(sources.AppDataDir) ? sources.AppDataDir : sources.AppDataVariable;
+    folders.TerminalDataRoot =
+        IncludeTrailingDelimiter(folders.AppDataFolder) + u"MetaQuotes\\Terminal\\";
 
     // The root of the system drive. An unset SystemDrive would give "\", the root of
     // whatever drive the current folder is on, so only a set one counts.
-    const Text systemDrive = EnvironmentVariable(L"SystemDrive");
-    WizardState.SystemRootFolder =
-        systemDrive.empty() ? Text() : IncludeTrailingDelimiter(systemDrive);
-    if (!DirectoryExists(WizardState.SystemRootFolder))
-        WizardState.SystemRootFolder = EnvironmentVariable(L"windir").substr(0, 3);
+    folders.SystemRootFolder = sources.SystemDriveVariable.empty()
+                                   ? Text()
+                                   : IncludeTrailingDelimiter(sources.SystemDriveVariable);
+    if (!DirectoryExists(folders.SystemRootFolder))
+        folders.SystemRootFolder = sources.WindirVariable.substr(0, 3);
 
-    if (DirectoryExists(WizardState.ProgramFilesFolder))
-        TreeScanner->SetInitialDirectory(WizardState.ProgramFilesFolder);
-    else if (DirectoryExists(WizardState.SystemRootFolder))
-        TreeScanner->SetInitialDirectory(WizardState.SystemRootFolder);
+    if (DirectoryExists(folders.ProgramFilesFolder))
+        folders.StartFolder = folders.ProgramFilesFolder;
+    else if (DirectoryExists(folders.SystemRootFolder))
+        folders.StartFolder = folders.SystemRootFolder;
     else
-        TreeScanner->SetInitialDirectory(u"C:\\");
-
-    if (DirectoryExists(TreeScanner->InitialDirectory()))
-        Timer1->SetEnabled(true);
+        folders.StartFolder = u"C:\\";
+    folders.WalkStarts = DirectoryExists(folders.StartFolder);
+    return folders;
 }
 
-void TMainForm::Timer1Timer(TComponent*) {
-    Timer1->SetEnabled(false);
-    // The window has been closed before the search could start: the program is ending.
-    if (!WizardState.OriginFolderList)
+void PairDataFolders(const Text& root, TextList& dataFolders, TextList& originFolders) {
+    if (!DirectoryExists(root))
         return;
-    CLB->Clear();
-    Log->Clear();
-    ProgressBar1->SetPosition(0);
-    Button_MT4_Search_Cancel->SetEnabled(true);
-    // The walk may close the window, which releases the lists: copy them into the
-    // destination list first, and touch them no more.
-    for (const Text& folder : WizardState.OriginFolderList->Items())
-        CLB->Add(folder);
-    TreeScanner->ScanTree();
-}
-
-void TMainForm::TreeScannerFileFound(TComponent*) {
-    const Text folder = IncludeTrailingDelimiter(ExtractFileDir(TreeScanner->FileFound()));
-    if (CLB->IndexOfExact(folder) < 0)
-        CLB->Add(folder);
-}
-
-void TMainForm::TreeScannerDirectoryDone(TComponent*) {
-    // The first letter of the top-level folder below the Program Files folder moves the
-    // bar through the alphabet; small letters, digits and other characters leave it.
-    static constexpr TextView kLetters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    const Text folder = ExtractFileDir(TreeScanner->FileFound());
-    const size_t skip = WizardState.ProgramFilesFolder.size() + 1;
-    if (folder.size() <= skip)
-        return;
-    const size_t letter = kLetters.find(folder[skip]);
-    if (letter != TextView::npos)
-        ProgressBar1->SetPosition(static_cast<int>(letter) + 1);
-}
-
-void TMainForm::Button_MT4_Search_CancelClick(TComponent*) {
-    Button_MT4_Search_Cancel->SetEnabled(false);
-    if (TreeScanner->SearchInProgress())
-        TreeScanner->Continue = false;
+    for (const TDirectoryEntry& entry : ListDirectoryEntries(root)) {
+        const Text& name = entry.name;
+        // A plain file holds no origin.txt; it is passed over without asking the file
+        // system for a path through it.
+        if (name == u"." || name == u".." || !entry.isDirectory)
+            continue;
+        const Text originFile = root + name + u"\\origin.txt";
+        if (!FileExistsAsFile(originFile))
+            continue;
+        const Text originLine = ReadOriginLine(originFile);
+        if (originLine.empty())
+            continue;
+        // The first data folder, in listing order, that names an installation folder
+        // keeps the pair.
+        Text installFolder = IncludeTrailingDelimiter(originLine);
+        if (originFolders.IndexOf(installFolder) >= 0)
+            continue;
+        dataFolders.Add(root + name + u"\\");
+        originFolders.Add(std::move(installFolder));
+    }
 }

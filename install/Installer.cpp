@@ -398,7 +398,9 @@ bool IsTrustedLinkOwner(const Text& ownerSid) {
     return std::find(std::begin(trusted), std::end(trusted), ownerSid) != std::end(trusted);
 }
 
-void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run) {
+TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout,
+                                  const TInstallRun& run) {
+    TInstallResult result;
     const bool checkLinks = CheckLinks();
     TCheckedFolders checkedFolders(target);
     const int count = run.ManifestList.Count();
@@ -423,26 +425,31 @@ void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstall
             checkedFolders.Check(fileFolder, fullPath);
         CreateFolders(fileFolder);
         if (!FolderExists(fileFolder)) {
-            run.InstallFailed = 1;
+            ++result.FilesMissing;
             continue;
         }
         if (checkLinks)
             checkedFolders.Check(fileFolder, fullPath);
         WritePayloadFile(fullPath, payload.Bytes(), checkLinks);
         if (!FileExists(fullPath))
-            run.InstallFailed = 1;
+            ++result.FilesMissing;
     }
+    return result;
 }
 
-void InstallCheckedFolders(const std::vector<Text>& checkedFolders, const TInstallRun& run) {
+TInstallResult InstallCheckedFolders(const std::vector<Text>& checkedFolders,
+                                     const TInstallRun& run) {
+    TInstallResult result;
     for (const Text& folder : checkedFolders) {
-        run.CurrentInstallFolder = IncludeTrailingDelimiter(folder);
-        const int k = run.OriginFolderList.IndexOf(run.CurrentInstallFolder);
+        const Text target = IncludeTrailingDelimiter(folder);
+        const int k = run.OriginFolderList.IndexOf(target);
         if (k >= 0 && k <= run.DataFolderList.Count() - 1)
-            InstallPackageInto(run.DataFolderList[k], TFolderLayout::NewLayout, run);
-        const TFolderLayout layout = FolderExists(IncludeTrailingDelimiter(folder) + u"MQL4\\")
-                                         ? TFolderLayout::NewLayout
-                                         : TFolderLayout::OldLayout;
-        InstallPackageInto(run.CurrentInstallFolder, layout, run);
+            result.FilesMissing +=
+                InstallPackageInto(run.DataFolderList[k], TFolderLayout::NewLayout, run)
+                    .FilesMissing;
+        const TFolderLayout layout =
+            FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
+        result.FilesMissing += InstallPackageInto(target, layout, run).FilesMissing;
     }
+    return result;
 }

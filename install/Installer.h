@@ -4,15 +4,14 @@
 // loading the manifest, "Done", the after-copy texts, the buttons and the failure
 // message); in between it hands the checked folders to InstallCheckedFolders:
 //
-//     ManifestList = LoadManifest();
-//     TInstallRun run{.ManifestList = ManifestList, .OriginFolderList = OriginFolderList,
-//                     .DataFolderList = DataFolderList, .InstallFailed = InstallFailed,
-//                     .CurrentInstallFolder = CurrentInstallFolder,
+//     const TextList manifest = LoadManifest();
+//     TInstallRun run{.ManifestList = manifest, .OriginFolderList = OriginFolderList,
+//                     .DataFolderList = DataFolderList,
 //                     .Log = [&](const Text& line) { /* append line to Log */ }};
-//     InstallCheckedFolders(checkedFolders, run);
+//     const TInstallResult result = InstallCheckedFolders(checkedFolders, run);
 //
 // Failures of a line that are not reported at once (a folder that cannot be made, a file
-// missing after it was written) set InstallFailed to 1 and the run goes on. A missing
+// missing after it was written) are counted in the result and the run goes on. A missing
 // payload resource, a file that cannot be created and a write that stores nothing raise
 // an Exception and end the run at once; the lines logged so far stay, the last naming the
 // file that failed.
@@ -30,7 +29,7 @@
 // Appends one line to the copy log.
 using TInstallLog = std::function<void(const Text& line)>;
 
-// The wizard state an installation run works on; the window owns all of it.
+// What an installation run works on; the caller owns all of it.
 struct TInstallRun {
     // The manifest's lines; empty lines are skipped.
     const TextList& ManifestList;
@@ -39,14 +38,17 @@ struct TInstallRun {
     // lists when discovery made none: no folder then has a pair.
     const TextList& OriginFolderList;
     const TextList& DataFolderList;
-    // Set to 1 when a file of the package could not be written; never reset here.
-    int32_t& InstallFailed;
-    // The checked folder being installed, with a trailing delimiter.
-    Text& CurrentInstallFolder;
     // Receives "Extracting ... <folder><file>" before each file; may be empty.
     TInstallLog Log;
     // The module holding the payload resources; nullptr: this executable.
     HMODULE Module = nullptr;
+};
+
+// What a run reports back besides its log lines.
+struct TInstallResult {
+    // Files of the package that could not be written: a folder that could not be made, or
+    // a file missing after it was written. The run went on after each.
+    int32_t FilesMissing = 0;
 };
 
 // Writes every manifest entry into the target folder (with or without a trailing
@@ -65,12 +67,13 @@ struct TInstallRun {
 // file that cannot be created, with the system's text for ERROR_UNTRUSTED_MOUNT_POINT.
 // The folder levels stay open, without delete sharing, until the package is written into
 // the target. Under Wine, where every file reports the user as owner, links are followed.
-void InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run);
+TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run);
 
 // For each checked folder, in list order: its paired data folder first (always in
 // NewLayout), then the folder itself in NewLayout when it holds a "MQL4" folder, else in
-// OldLayout. CurrentInstallFolder follows the folder being installed.
-void InstallCheckedFolders(const std::vector<Text>& checkedFolders, const TInstallRun& run);
+// OldLayout.
+TInstallResult InstallCheckedFolders(const std::vector<Text>& checkedFolders,
+                                     const TInstallRun& run);
 
 // Whether a junction or symbolic link may be followed by the copy step: its owner (a SID in
 // text form) is Administrators, SYSTEM or TrustedInstaller, as RedirectionGuard demands.

@@ -1,12 +1,19 @@
-// Places and sizes of the wizard window's controls, in pixels at 96 pixels per inch.
-// Controls inside Panel2 are relative to the panel. TabOrder -1: takes no focus.
+// The wizard window's controls, in pixels at 96 pixels per inch, each described once.
+// Controls inside Panel2 are placed relative to the panel. Tab order -1: takes no focus.
 #pragma once
 
 #include "toolkit/Form.h"
 
-struct TPlace {
+// Where a control is created: on the window or inside the page area, Panel2.
+enum class TParent { Window, Panel2 };
+
+// One control of the window, described once: its parent, place, tab order and caption.
+struct TControlSpec {
+    TParent parent = TParent::Window;
     TBounds bounds;
-    int tabOrder;
+    int tabOrder = -1;
+    // The caption of a label, button or check box until the wizard sets its own.
+    const char16_t* caption = u"";
 };
 
 namespace Layout {
@@ -15,27 +22,41 @@ constexpr int ClientWidth = 534;
 constexpr int ClientHeight = 370;
 
 // On the window, in the order they are created.
-constexpr TPlace Image1{{0, 0, 165, 315}, -1};
-constexpr TPlace Label_Name1{{72, 225, 88, 21}, -1};
-constexpr TPlace Label_Name2{{57, 250, 103, 21}, -1};
-constexpr TPlace Label_Name3{{57, 275, 103, 21}, -1};
-constexpr TPlace Label_URL{{0, 301, 165, 13}, -1};
-constexpr TPlace Panel2{{166, 0, 367, 315}, 3};
-constexpr TPlace Panel1{{0, 315, 534, 2}, 0};
-constexpr TPlace Button_Cancel{{434, 331, 92, 25}, 1};
-constexpr TPlace Button_Next{{336, 331, 92, 25}, 2};
-constexpr TPlace Button_Browse{{434, 279, 92, 25}, 4};
-constexpr TPlace Button_SelectAll{{183, 279, 58, 25}, 5};
+constexpr TControlSpec Image1{.bounds = {0, 0, 165, 315}};
+constexpr TControlSpec Label_Name1{.bounds = {72, 225, 88, 21}, .caption = u"APP Name"};
+constexpr TControlSpec Label_Name2{.bounds = {57, 250, 103, 21}, .caption = u"App License"};
+constexpr TControlSpec Label_Name3{.bounds = {57, 275, 103, 21}, .caption = u"APP Version"};
+constexpr TControlSpec Label_URL{.bounds = {0, 301, 165, 13}, .caption = u"www.example.com"};
+constexpr TControlSpec Panel2{.bounds = {166, 0, 367, 315}, .tabOrder = 3};
 
 // Inside Panel2, in the order they are created.
-constexpr TPlace Label_Title{{17, 16, 27, 16}, -1};
-constexpr TPlace Label_Text1{{17, 59, 28, 13}, -1};
-constexpr TPlace Label_Text2{{17, 137, 28, 13}, -1};
-constexpr TPlace Log{{17, 168, 340, 136}, 4};
-constexpr TPlace CLB{{17, 156, 340, 117}, 1};
-constexpr TPlace CheckBox_RunMT4{{17, 196, 97, 17}, 2};
-constexpr TPlace Button_MT4_Search_Cancel{{312, 156, 45, 18}, 3};
-constexpr TPlace ProgressBar1{{17, 156, 292, 17}, 0};
+constexpr TControlSpec Label_Title{
+    .parent = TParent::Panel2, .bounds = {17, 16, 27, 16}, .caption = u"Title"};
+constexpr TControlSpec Label_Text1{
+    .parent = TParent::Panel2, .bounds = {17, 59, 28, 13}, .caption = u"Text1"};
+constexpr TControlSpec Label_Text2{
+    .parent = TParent::Panel2, .bounds = {17, 137, 28, 13}, .caption = u"Text2"};
+constexpr TControlSpec Log{.parent = TParent::Panel2, .bounds = {17, 168, 340, 136}, .tabOrder = 4};
+constexpr TControlSpec CLB{.parent = TParent::Panel2, .bounds = {17, 156, 340, 117}, .tabOrder = 1};
+constexpr TControlSpec CheckBox_RunMT4{.parent = TParent::Panel2,
+                                       .bounds = {17, 196, 97, 17},
+                                       .tabOrder = 2,
+                                       .caption = u"Run Metatrader"};
+constexpr TControlSpec Button_MT4_Search_Cancel{
+    .parent = TParent::Panel2, .bounds = {312, 156, 45, 18}, .tabOrder = 3, .caption = u"Cancel"};
+constexpr TControlSpec ProgressBar1{
+    .parent = TParent::Panel2, .bounds = {17, 156, 292, 17}, .tabOrder = 0};
+
+// On the window again, after the page area.
+constexpr TControlSpec Panel1{.bounds = {0, 315, 534, 2}, .tabOrder = 0};
+constexpr TControlSpec Button_Cancel{
+    .bounds = {434, 331, 92, 25}, .tabOrder = 1, .caption = u"&Cancel"};
+constexpr TControlSpec Button_Next{
+    .bounds = {336, 331, 92, 25}, .tabOrder = 2, .caption = u"&Next"};
+constexpr TControlSpec Button_Browse{
+    .bounds = {434, 279, 92, 25}, .tabOrder = 4, .caption = u"&Browse..."};
+constexpr TControlSpec Button_SelectAll{
+    .bounds = {183, 279, 58, 25}, .tabOrder = 5, .caption = u"Select All"};
 
 constexpr int CLBItemHeight = 13;
 

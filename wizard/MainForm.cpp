@@ -2,6 +2,8 @@
 #include "Layout.h"
 #include "toolkit/Application.h"
 
+#include <type_traits>
+
 TWizardState WizardState;
 TBrandingSettings BrandingSettings;
 TPageTexts PageTexts;
@@ -19,8 +21,20 @@ void SetWizardResourceModule(HMODULE module) {
 
 namespace {
 
-template <typename T> T* Placed(T* control, const TPlace& place) {
-    control->TabOrder = place.tabOrder;
+// A control as its layout row describes it: parent, place, tab order, and the caption
+// for the controls that have one; extra gives the other controls' own arguments.
+template <typename T, typename... Extra>
+T* Create(TMainForm* form, const TControlSpec& spec, Extra... extra) {
+    TWinControl* parent = form;
+    if (spec.parent == TParent::Panel2)
+        parent = form->Panel2;
+    T* control;
+    if constexpr (std::is_constructible_v<T, TComponent*, TWinControl*, const TBounds&,
+                                          const Text&>)
+        control = new T(form, parent, spec.bounds, Text(spec.caption));
+    else
+        control = new T(form, parent, spec.bounds, extra...);
+    control->TabOrder = spec.tabOrder;
     return control;
 }
 
@@ -38,58 +52,39 @@ TMainForm::TMainForm(TComponent* owner)
     SetFont(WindowFont());
     SetIcon(L"MAINICON");
 
-    Image1 = Placed(new TImage(this, this, Layout::Image1.bounds), Layout::Image1);
-    Label_Name1 = Placed(new TLabel(this, this, Layout::Label_Name1.bounds, u"APP Name"),
-                         Layout::Label_Name1);
-    Label_Name2 = Placed(new TLabel(this, this, Layout::Label_Name2.bounds, u"App License"),
-                         Layout::Label_Name2);
-    Label_Name3 = Placed(new TLabel(this, this, Layout::Label_Name3.bounds, u"APP Version"),
-                         Layout::Label_Name3);
+    Image1 = Create<TImage>(this, Layout::Image1);
+    Label_Name1 = Create<TLabel>(this, Layout::Label_Name1);
+    Label_Name2 = Create<TLabel>(this, Layout::Label_Name2);
+    Label_Name3 = Create<TLabel>(this, Layout::Label_Name3);
     for (TLabel* label : {Label_Name1, Label_Name2, Label_Name3}) {
         label->Alignment = TAlignment::RightJustify;
         label->SetFont(BannerFont());
     }
-    Label_URL = Placed(new TLabel(this, this, Layout::Label_URL.bounds, u"www.example.com"),
-                       Layout::Label_URL);
+    Label_URL = Create<TLabel>(this, Layout::Label_URL);
     Label_URL->AutoSize = false;
     Label_URL->Alignment = TAlignment::Center;
     Label_URL->SetFont(URLFont());
 
-    Panel2 = Placed(new TPanel(this, this, Layout::Panel2.bounds, TBevel::None, clWhite),
-                    Layout::Panel2);
-    Label_Title =
-        Placed(new TLabel(this, Panel2, Layout::Label_Title.bounds, u"Title"), Layout::Label_Title);
+    Panel2 = Create<TPanel>(this, Layout::Panel2, TBevel::None, clWhite);
+    Label_Title = Create<TLabel>(this, Layout::Label_Title);
     Label_Title->SetFont(TitleFont());
-    Label_Text1 =
-        Placed(new TLabel(this, Panel2, Layout::Label_Text1.bounds, u"Text1"), Layout::Label_Text1);
-    Label_Text2 =
-        Placed(new TLabel(this, Panel2, Layout::Label_Text2.bounds, u"Text2"), Layout::Label_Text2);
-    Log = Placed(new TMemo(this, Panel2, Layout::Log.bounds, TScrollStyle::Both), Layout::Log);
-    CLB = Placed(new TCheckListBox(this, Panel2, Layout::CLB.bounds, CLBItemHeight), Layout::CLB);
-    CheckBox_RunMT4 =
-        Placed(new TCheckBox(this, Panel2, Layout::CheckBox_RunMT4.bounds, u"Run Metatrader"),
-               Layout::CheckBox_RunMT4);
+    Label_Text1 = Create<TLabel>(this, Layout::Label_Text1);
+    Label_Text2 = Create<TLabel>(this, Layout::Label_Text2);
+    Log = Create<TMemo>(this, Layout::Log, TScrollStyle::Both);
+    CLB = Create<TCheckListBox>(this, Layout::CLB, CLBItemHeight);
+    CheckBox_RunMT4 = Create<TCheckBox>(this, Layout::CheckBox_RunMT4);
     CheckBox_RunMT4->SetChecked(true);
     CheckBox_RunMT4->SetVisible(false);
-    Button_MT4_Search_Cancel =
-        Placed(new TButton(this, Panel2, Layout::Button_MT4_Search_Cancel.bounds, u"Cancel"),
-               Layout::Button_MT4_Search_Cancel);
+    Button_MT4_Search_Cancel = Create<TButton>(this, Layout::Button_MT4_Search_Cancel);
     Button_MT4_Search_Cancel->SetFont(WindowFont());
     Button_MT4_Search_Cancel->SetEnabled(false);
-    ProgressBar1 =
-        Placed(new TProgressBar(this, Panel2, Layout::ProgressBar1.bounds), Layout::ProgressBar1);
+    ProgressBar1 = Create<TProgressBar>(this, Layout::ProgressBar1);
 
-    Panel1 = Placed(new TPanel(this, this, Layout::Panel1.bounds, TBevel::Lowered, clBtnFace),
-                    Layout::Panel1);
-    Button_Cancel = Placed(new TButton(this, this, Layout::Button_Cancel.bounds, u"&Cancel"),
-                           Layout::Button_Cancel);
-    Button_Next =
-        Placed(new TButton(this, this, Layout::Button_Next.bounds, u"&Next"), Layout::Button_Next);
-    Button_Browse = Placed(new TButton(this, this, Layout::Button_Browse.bounds, u"&Browse..."),
-                           Layout::Button_Browse);
-    Button_SelectAll =
-        Placed(new TButton(this, this, Layout::Button_SelectAll.bounds, u"Select All"),
-               Layout::Button_SelectAll);
+    Panel1 = Create<TPanel>(this, Layout::Panel1, TBevel::Lowered, clBtnFace);
+    Button_Cancel = Create<TButton>(this, Layout::Button_Cancel);
+    Button_Next = Create<TButton>(this, Layout::Button_Next);
+    Button_Browse = Create<TButton>(this, Layout::Button_Browse);
+    Button_SelectAll = Create<TButton>(this, Layout::Button_SelectAll);
 
     // Controls created later lie above those created earlier: the banner labels over the
     // picture, Browse and Select All over the page area.
@@ -117,7 +112,6 @@ TMainForm::TMainForm(TComponent* owner)
 
     OnCreate = Bind(this, &TMainForm::FormCreate);
     OnClose = Bind(this, &TMainForm::FormClose);
-    WizardState.MainForm = this;
 
     // The banner picture; without it the banner column keeps the window's colour.
     GuardedCall([&] { Image1->LoadFromBytes(ResourceBytes(WizardResourceModule(), u"BANNER")); });

@@ -1,7 +1,9 @@
 // The wizard window: one object holding every control and every handler of the wizard.
-// The handlers are defined beside the rules they carry out: the controller in app/,
-// branding, pages and the destination list in wizard/, the search in discovery/, the
-// copy step in install/.
+// Its members are defined in wizard/, one file for each concern: the controls
+// (MainForm.cpp), start-up, Next, Cancel and closing (MainForm.Controller.cpp), the search
+// (MainForm.Discovery.cpp), the copy step (MainForm.Install.cpp), branding, pages and the
+// destination list. The rules they carry out live in the engines of discovery/ and
+// install/.
 #pragma once
 
 #include "WizardState.h"
@@ -38,7 +40,7 @@ public:
     int32_t WizardPage() const { return Tag; }
     void SetWizardPage(int32_t page) { Tag = page; }
 
-    // Controller (app/Controller.cpp).
+    // Controller (MainForm.Controller.cpp).
     void FormCreate(TComponent* Sender);
     void FormClose(TComponent* Sender);
     int32_t CheckedCount() const;
@@ -46,26 +48,26 @@ public:
     void Button_CancelClick(TComponent* Sender);
     void TreeScannerSearchDone(TComponent* Sender);
 
-    // Branding (wizard/Branding.cpp).
+    // Branding (Branding.cpp).
     void LoadBranding();
     void ApplyBranding();
 
-    // Pages (wizard/Pages.cpp).
+    // Pages (Pages.cpp).
     void ShowPage(int32_t page);
 
-    // Destination list (wizard/DestinationList.cpp).
+    // Destination list (DestinationList.cpp).
     void Button_BrowseClick(TComponent* Sender);
     void Button_SelectAllClick(TComponent* Sender);
     void CLBClickCheck(TComponent* Sender);
 
-    // Search (discovery/Discovery.cpp).
+    // Search (MainForm.Discovery.cpp).
     void PrepareDiscovery();
     void Timer1Timer(TComponent* Sender);
     void TreeScannerFileFound(TComponent* Sender);
     void TreeScannerDirectoryDone(TComponent* Sender);
     void Button_MT4_Search_CancelClick(TComponent* Sender);
 
-    // Copy step (install/Installation.cpp).
+    // Copy step (MainForm.Install.cpp).
     void RunInstallation();
 };
 

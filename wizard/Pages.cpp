@@ -6,24 +6,41 @@
 
 namespace {
 
+// Which controls a page shows and which of its buttons work.
 struct TPageControls {
-    bool progressVisible;
-    bool clbVisible;
-    bool logVisible;
-    bool browseVisible;
-    bool nextVisible;
-    bool nextEnabled;
-    bool cancelEnabled;
-    bool searchCancelVisible;
-    bool selectAllVisible;
+    bool progressVisible = false;
+    bool clbVisible = false;
+    bool logVisible = false;
+    bool browseVisible = false;
+    bool selectAllVisible = false;
+    bool searchCancelVisible = false;
+    bool nextVisible = false;
+    bool nextEnabled = false;
+    bool cancelEnabled = false;
+    // The Next button's caption from this page on; nullptr: left as it is.
+    const char16_t* nextCaption = nullptr;
 };
 
-// Pages 0 to 3; page 4 has its own order below.
+// One row per page. On the finished page the summary then decides between the Log (two
+// or more folders) and the "Run Metatrader" check box (one folder).
 constexpr TPageControls kPageControls[] = {
-    {true, false, false, false, false, true, true, true, false},
-    {false, false, false, false, true, true, true, false, false},
-    {false, true, false, true, true, false, true, false, true},
-    {false, false, true, false, true, false, true, false, false},
+    // Preparing: the search with its progress bar; Next is hidden.
+    {.progressVisible = true,
+     .searchCancelVisible = true,
+     .nextEnabled = true,
+     .cancelEnabled = true},
+    // Welcome.
+    {.nextVisible = true, .nextEnabled = true, .cancelEnabled = true},
+    // Destination: the list with Browse and Select All; Next waits for a checked folder.
+    {.clbVisible = true,
+     .browseVisible = true,
+     .selectAllVisible = true,
+     .nextVisible = true,
+     .cancelEnabled = true},
+    // Copy: the log; Next waits for the copy to end.
+    {.logVisible = true, .nextVisible = true, .cancelEnabled = true},
+    // Finished: Finish only.
+    {.nextVisible = true, .nextEnabled = true, .nextCaption = u"Finish"},
 };
 
 } // namespace
@@ -47,48 +64,43 @@ void TMainForm::ShowPage(int32_t page) {
         Label_Text2->SetCaption(*row[2]);
     }
 
+    // The finished page's summary of the checked folders; the Log is filled before it is
+    // shown or not.
+    TFinishedSummary summary;
     if (page == PageFinished) {
-        // Summary of the checked folders; the Log is built before it is shown or not.
         std::vector<TDestinationEntry> entries;
         const int n = CLB->Count();
         for (int i = 0; i < n; ++i)
             entries.push_back({CLB->Item(i), CLB->Checked(i)});
-        const TFinishedSummary summary = SummarizeFinishedPage(entries, BrandingSettings);
+        summary = SummarizeFinishedPage(entries, BrandingSettings);
         Log->Clear();
         WizardState.RunTerminalFolder = summary.RunTerminalFolder;
         for (const Text& line : summary.LogLines)
             Log->Add(line);
+    }
 
-        ProgressBar1->SetVisible(false);
-        Log->SetVisible(false);
-        CLB->SetVisible(false);
-        if (summary.CheckedCount == 1) {
-            CheckBox_RunMT4->SetVisible(true);
-            CheckBox_RunMT4->SetChecked(true);
-        } else if (summary.CheckedCount >= 2) {
-            Log->SetVisible(true);
-            Log->SetScrollBars(TScrollStyle::Vertical);
-            CheckBox_RunMT4->SetVisible(false);
-            CheckBox_RunMT4->SetChecked(false);
-        }
-        Button_Browse->SetVisible(false);
-        Button_Next->SetVisible(true);
-        Button_Next->SetEnabled(true);
-        Button_Next->SetCaption(u"Finish");
-        Button_Cancel->SetEnabled(false);
-        Button_MT4_Search_Cancel->SetVisible(false);
-        Button_SelectAll->SetVisible(false);
-    } else {
-        const TPageControls& c = kPageControls[page];
-        ProgressBar1->SetVisible(c.progressVisible);
-        CLB->SetVisible(c.clbVisible);
-        Log->SetVisible(c.logVisible);
-        Button_Browse->SetVisible(c.browseVisible);
-        Button_Next->SetVisible(c.nextVisible);
-        Button_Next->SetEnabled(c.nextEnabled);
-        Button_Cancel->SetEnabled(c.cancelEnabled);
-        Button_MT4_Search_Cancel->SetVisible(c.searchCancelVisible);
-        Button_SelectAll->SetVisible(c.selectAllVisible);
+    const TPageControls& c = kPageControls[page];
+    ProgressBar1->SetVisible(c.progressVisible);
+    CLB->SetVisible(c.clbVisible);
+    Log->SetVisible(c.logVisible);
+    Button_Browse->SetVisible(c.browseVisible);
+    Button_SelectAll->SetVisible(c.selectAllVisible);
+    Button_MT4_Search_Cancel->SetVisible(c.searchCancelVisible);
+    Button_Next->SetVisible(c.nextVisible);
+    Button_Next->SetEnabled(c.nextEnabled);
+    Button_Cancel->SetEnabled(c.cancelEnabled);
+    if (c.nextCaption)
+        Button_Next->SetCaption(c.nextCaption);
+
+    // One checked folder: the check box that starts its terminal; two or more: their list.
+    if (summary.CheckedCount == 1) {
+        CheckBox_RunMT4->SetVisible(true);
+        CheckBox_RunMT4->SetChecked(true);
+    } else if (summary.CheckedCount >= 2) {
+        Log->SetVisible(true);
+        Log->SetScrollBars(TScrollStyle::Vertical);
+        CheckBox_RunMT4->SetVisible(false);
+        CheckBox_RunMT4->SetChecked(false);
     }
 
     // The labels do no wrapping of their own.

@@ -7,22 +7,12 @@
 
 #include <memory>
 
-class TMainForm;
-
 struct TWizardState {
-    TMainForm* MainForm = nullptr;
     // The folder whose terminal.exe Finish may start (the last checked entry).
     Text RunTerminalFolder;
-    // The checked folder the installation run is writing into, with a trailing "\".
-    Text CurrentInstallFolder;
+    // The Program Files folder the discovery decided on: the progress bar follows the
+    // first letters of its subfolders during the walk.
     Text ProgramFilesFolder;
-    Text AppDataFolder;
-    Text SystemRootFolder;
-    Text TerminalDataRoot;
-    // 1 once a package file could not be written during the installation run.
-    int32_t InstallFailed = 0;
-    // Lines of the package manifest, only during the installation run.
-    std::unique_ptr<TextList> ManifestList;
     // Terminal data folders and the installation folders their origin.txt names: one index
     // is one pair. From the discovery at start-up until the window closes.
     std::unique_ptr<TextList> DataFolderList;

@@ -74,8 +74,6 @@ protected:
         return TInstallRun{.ManifestList = manifest_,
                            .OriginFolderList = origins_,
                            .DataFolderList = dataFolders_,
-                           .InstallFailed = installFailed_,
-                           .CurrentInstallFolder = current_,
                            .Log = [this](const Text& line) { log_.push_back(line); }};
     }
 
@@ -95,8 +93,7 @@ protected:
     TextList manifest_;
     TextList origins_;
     TextList dataFolders_;
-    int32_t installFailed_ = 0;
-    Text current_;
+    TInstallResult result_;
     std::vector<Text> log_;
     std::string ea1_;
     const std::string file1_ = "Just a text file for test";
@@ -115,14 +112,13 @@ TEST_F(InstallerTest, PairedFolderGetsItsDataFolderFirstThenItself) {
     dataFolders_.Add(data);
     SetManifest(kSampleManifest);
 
-    InstallCheckedFolders({terminal}, Run());
+    result_ = InstallCheckedFolders({terminal}, Run());
 
     const std::initializer_list<Text> files = {
         u"MQL4\\Experts\\Pilot-Pack.ex4", u"MQL4\\Experts\\Pilot-Pack2.ex4",
         u"MQL4\\Libraries\\Pilot-Pack.dll", u"MQL4\\Files\\Pilot-Pack.txt"};
     EXPECT_EQ(log_, Concat(Extracting(data, files), Extracting(terminal, files)));
-    EXPECT_EQ(installFailed_, 0);
-    EXPECT_EQ(current_, terminal);
+    EXPECT_EQ(result_.FilesMissing, 0);
     for (const Text& folder : {data, terminal}) {
         EXPECT_EQ(Content(folder + u"MQL4\\Experts\\Pilot-Pack.ex4"), ea1_);
         EXPECT_EQ(Content(folder + u"MQL4\\Experts\\Pilot-Pack2.ex4"), ea1_);
@@ -150,12 +146,12 @@ TEST_F(InstallerTest, UnpairedFolderWithoutMql4GetsTheOldLayout) {
     dataFolders_.Add(temp_.MakeFolder(u"Other Data"));
     SetManifest(kSampleManifest);
 
-    InstallCheckedFolders({terminal}, Run());
+    result_ = InstallCheckedFolders({terminal}, Run());
 
     EXPECT_EQ(log_, Extracting(terminal, {u"experts\\Pilot-Pack.ex4", u"experts\\Pilot-Pack2.ex4",
                                           u"experts\\libraries\\Pilot-Pack.dll",
                                           u"experts\\files\\Pilot-Pack.txt"}));
-    EXPECT_EQ(installFailed_, 0);
+    EXPECT_EQ(result_.FilesMissing, 0);
     EXPECT_EQ(Content(terminal + u"experts\\libraries\\Pilot-Pack.dll"), ea1_);
     EXPECT_EQ(ListTree(temp_.Path()),
               Tree({Under(u"Old Terminal\\",
@@ -175,15 +171,14 @@ TEST_F(InstallerTest, FolderCheckedTwiceOnceBrowsedWithoutDelimiterIsWrittenTwic
     // As the picker returns it: other letter case, no trailing delimiter.
     const Text browsed = temp_.Path() + u"mt4";
 
-    InstallCheckedFolders({terminal, browsed}, Run());
+    result_ = InstallCheckedFolders({terminal, browsed}, Run());
 
     // The delimiter is added before the pairing and before "MQL4\" is looked for.
     const std::vector<Text> once = Extracting(data, {u"MQL4\\Experts\\Pilot-Pack.ex4"});
     EXPECT_EQ(log_, Concat(Concat(once, Extracting(terminal, {u"MQL4\\Experts\\Pilot-Pack.ex4"})),
                            Concat(once, Extracting(browsed + u"\\",
                                                    {u"MQL4\\Experts\\Pilot-Pack.ex4"}))));
-    EXPECT_EQ(current_, browsed + u"\\");
-    EXPECT_EQ(installFailed_, 0);
+    EXPECT_EQ(result_.FilesMissing, 0);
     EXPECT_EQ(Content(terminal + u"MQL4\\Experts\\Pilot-Pack.ex4"), ea1_);
     EXPECT_EQ(
         ListTree(temp_.Path()),
@@ -198,7 +193,7 @@ TEST_F(InstallerTest, PairBeyondTheDataFolderListIsIgnored) {
     dataFolders_.Add(temp_.MakeFolder(u"FirstData"));
     SetManifest({u"other:file1 readme.txt"});
 
-    InstallCheckedFolders({terminal}, Run());
+    result_ = InstallCheckedFolders({terminal}, Run());
 
     EXPECT_EQ(log_, Extracting(terminal, {u"readme.txt"}));
     EXPECT_EQ(ListTree(temp_.Path()), Sorted({u"FirstData\\", u"MT4\\", u"MT4\\readme.txt"}));
@@ -212,7 +207,8 @@ TEST_F(InstallerTest, EntriesGoWhereTheirTypeSaysInBothLayouts) {
                  u"image:empty empty.bmp", u"project:ea1 p.mqproj"});
 
     const Text fresh = temp_.MakeFolder(u"New");
-    InstallPackageInto(fresh.substr(0, fresh.size() - 1), TFolderLayout::NewLayout, Run());
+    result_ =
+        InstallPackageInto(fresh.substr(0, fresh.size() - 1), TFolderLayout::NewLayout, Run());
     EXPECT_EQ(log_, Extracting(fresh, {u"MQL4\\upper.ex4", u"other.txt", u"MQL4\\notype.ex4",
                                        u"MQL4\\Experts\\ two spaces.ex4",
                                        u"MQL4\\Include\\Sub\\Deep\\Common.mqh",
@@ -229,7 +225,7 @@ TEST_F(InstallerTest, EntriesGoWhereTheirTypeSaysInBothLayouts) {
 
     log_.clear();
     const Text old = temp_.MakeFolder(u"Old");
-    InstallPackageInto(old, TFolderLayout::OldLayout, Run());
+    result_ = InstallPackageInto(old, TFolderLayout::OldLayout, Run());
     EXPECT_EQ(log_, Extracting(old, {u"upper.ex4", u"other.txt", u"notype.ex4",
                                      u"experts\\ two spaces.ex4",
                                      u"experts\\include\\Sub\\Deep\\Common.mqh",
@@ -240,7 +236,7 @@ TEST_F(InstallerTest, EntriesGoWhereTheirTypeSaysInBothLayouts) {
                 u"experts\\ two spaces.ex4", u"experts\\include\\", u"experts\\include\\Sub\\",
                 u"experts\\include\\Sub\\Deep\\", u"experts\\include\\Sub\\Deep\\Common.mqh",
                 u"experts\\files\\", u"experts\\files\\empty.bmp", u"experts\\files\\p.mqproj"}));
-    EXPECT_EQ(installFailed_, 0);
+    EXPECT_EQ(result_.FilesMissing, 0);
 }
 
 TEST_F(InstallerTest, ExistingFilesAreReplaced) {
@@ -251,7 +247,7 @@ TEST_F(InstallerTest, ExistingFilesAreReplaced) {
     WriteFileBytes(target + u"MQL4\\Experts\\Empty.ex4", longer);
     SetManifest({u"ea:ea1 Pilot-Pack.ex4", u"ea:empty Empty.ex4"});
 
-    InstallPackageInto(target, TFolderLayout::NewLayout, Run());
+    result_ = InstallPackageInto(target, TFolderLayout::NewLayout, Run());
 
     EXPECT_EQ(Content(target + u"MQL4\\Experts\\Pilot-Pack.ex4"), ea1_);
     EXPECT_EQ(Content(target + u"MQL4\\Experts\\Empty.ex4"), "");
@@ -267,9 +263,9 @@ TEST_F(InstallerTest, EmptyManifestWritesNothing) {
     const Text target = temp_.MakeFolder(u"MT4");
     for (const std::vector<Text>& lines : {std::vector<Text>{}, std::vector<Text>{u"", u""}}) {
         SetManifest(lines);
-        InstallCheckedFolders({target}, Run());
+        result_ = InstallCheckedFolders({target}, Run());
         EXPECT_TRUE(log_.empty());
-        EXPECT_EQ(installFailed_, 0);
+        EXPECT_EQ(result_.FilesMissing, 0);
         EXPECT_EQ(ListTree(temp_.Path()), std::vector<Text>{u"MT4\\"});
     }
 }
@@ -286,7 +282,6 @@ TEST_F(InstallerTest, MissingResourceOnLineThreeStopsBeforeMakingItsFolder) {
                                         u"MQL4\\Scripts\\c.ex4"}));
     EXPECT_EQ(ListTree(target), Sorted({u"MQL4\\", u"MQL4\\Experts\\", u"MQL4\\Experts\\a.ex4",
                                         u"MQL4\\Files\\", u"MQL4\\Files\\b.txt"}));
-    EXPECT_EQ(installFailed_, 0);
 }
 
 TEST_F(InstallerTest, LinesWithoutResourceNameFailWithEmptyName) {
@@ -403,9 +398,9 @@ TEST_F(InstallerTest, DiskFullPartWayKeepsTheOldFileAndLeavesNoTemporaryFile) {
     // Exactly enough room: the file is complete.
     SetManifest({u"ea:big Big.ex4"});
     LimitInstallWritesForTesting(big.size());
-    InstallPackageInto(target, TFolderLayout::NewLayout, Run());
+    result_ = InstallPackageInto(target, TFolderLayout::NewLayout, Run());
     EXPECT_EQ(Content(file), big);
-    EXPECT_EQ(installFailed_, 0);
+    EXPECT_EQ(result_.FilesMissing, 0);
 }
 
 TEST_F(InstallerTest, MissingDriveFailsEveryLineButTheRunGoesOn) {
@@ -414,14 +409,14 @@ TEST_F(InstallerTest, MissingDriveFailsEveryLineButTheRunGoesOn) {
     const Text good = temp_.MakeFolder(u"MT4");
     SetManifest(kSampleManifest);
 
-    InstallCheckedFolders({missing, good}, Run());
+    result_ = InstallCheckedFolders({missing, good}, Run());
 
     const std::initializer_list<Text> files = {
         u"experts\\Pilot-Pack.ex4", u"experts\\Pilot-Pack2.ex4",
         u"experts\\libraries\\Pilot-Pack.dll", u"experts\\files\\Pilot-Pack.txt"};
     EXPECT_EQ(log_, Concat(Extracting(missing + u"\\", files), Extracting(good, files)));
-    // Set by the missing drive, not reset by the folder that worked.
-    EXPECT_EQ(installFailed_, 1);
+    // Every line of the missing drive counts; the folder that worked adds none.
+    EXPECT_EQ(result_.FilesMissing, 4);
     EXPECT_EQ(Content(good + u"experts\\files\\Pilot-Pack.txt"), file1_);
 }
 
@@ -431,9 +426,10 @@ TEST_F(InstallerTest, FolderThatCannotBeMadeFailsOnlyItsLines) {
     WriteFileBytes(target + u"MQL4\\Experts", "a file where a folder should be");
     SetManifest(kSampleManifest);
 
-    InstallPackageInto(target, TFolderLayout::NewLayout, Run());
+    result_ = InstallPackageInto(target, TFolderLayout::NewLayout, Run());
 
-    EXPECT_EQ(installFailed_, 1);
+    // The two experts; the library and the file are written.
+    EXPECT_EQ(result_.FilesMissing, 2);
     EXPECT_EQ(log_.size(), 4u);
     EXPECT_EQ(Content(target + u"MQL4\\Experts"), "a file where a folder should be");
     EXPECT_EQ(ListTree(target), Sorted({u"MQL4\\", u"MQL4\\Experts", u"MQL4\\Libraries\\",

@@ -103,15 +103,13 @@ protected:
         return TInstallRun{.ManifestList = manifest_,
                            .OriginFolderList = none_,
                            .DataFolderList = none_,
-                           .InstallFailed = failed_,
-                           .CurrentInstallFolder = current_,
                            .Log = [this](const Text& line) { log_.push_back(line); }};
     }
 
     // The message of the run's failure, or empty when it ended normally.
     Text Install(const Text& target) {
         try {
-            InstallPackageInto(target, TFolderLayout::NewLayout, Run());
+            result_ = InstallPackageInto(target, TFolderLayout::NewLayout, Run());
         } catch (const Exception& error) {
             return error.Message();
         }
@@ -123,8 +121,7 @@ protected:
     std::vector<Text> links_;
     std::map<Text, std::string> before_;
     TextList manifest_, none_;
-    int32_t failed_ = 0;
-    Text current_;
+    TInstallResult result_;
     std::vector<Text> log_;
 };
 
@@ -183,7 +180,6 @@ TEST_F(LinkGuard, LinkOwnedByAUserIsRefusedAtEveryLevel) {
         ASSERT_EQ(log_.size(), c.linesLogged);
         EXPECT_EQ(log_.back(), u"Extracting ... " + target + c.refusedFile);
         EXPECT_EQ(Contents(system_), before_) << "written through the link";
-        EXPECT_EQ(failed_, 0);
         if (c.linesLogged == 2) {
             EXPECT_EQ(ReadFileBytes(target + u"MQL4\\Experts\\Pilot-Pack.ex4"),
                       ReadFileBytes(DataFile(u"ea1.bin")));
@@ -209,7 +205,7 @@ TEST_F(LinkGuard, LinkOwnedByAnAdministratorOrUnderWineIsFollowed) {
                   ReadFileBytes(DataFile(u"ea1.bin")));
         EXPECT_EQ(ReadFileBytes(system_ + u"MQL4\\Files\\Notes\\Read.txt"),
                   ReadFileBytes(DataFile(u"file1.txt")));
-        EXPECT_EQ(failed_, 0);
+        EXPECT_EQ(result_.FilesMissing, 0);
         WriteFileBytes(system_ + u"MQL4\\Experts\\Pilot-Pack.ex4", kOldContent);
         WriteFileBytes(system_ + u"MQL4\\Files\\Notes\\Read.txt", kOldContent);
     }
@@ -243,7 +239,7 @@ TEST_F(LinkGuard, CheckedFoldersAreHeldUntilThePackageIsWritten) {
             renameError = GetLastError();
         }
     };
-    InstallPackageInto(target, TFolderLayout::NewLayout, run);
+    result_ = InstallPackageInto(target, TFolderLayout::NewLayout, run);
 
     EXPECT_FALSE(renamed);
     EXPECT_EQ(renameError, static_cast<DWORD>(ERROR_SHARING_VIOLATION));

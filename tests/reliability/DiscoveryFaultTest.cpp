@@ -1,16 +1,13 @@
 // Terminal discovery under conditions that change while the wizard runs, in the real
 // wizard window. The test points the registry at folders of its own (as the discovery
 // tests do) and puts the values back when it ends.
-#include "tests/app/WizardTestSupport.h"
+#include "tests/discovery/TerminalTestSupport.h"
 #include "tests/install/InstallTestSupport.h"
-#include "tests/terminals/TerminalTestSupport.h"
+#include "tests/wizard/WizardTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const Text kCurrentVersion = u"Software\\Microsoft\\Windows\\CurrentVersion";
-const Text kShellFolders = kCurrentVersion + u"\\Explorer\\Shell Folders";
 
 class DiscoveryFaults : public testing::Test {
 protected:

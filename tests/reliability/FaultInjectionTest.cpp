@@ -9,7 +9,7 @@
 #include "ProcessSupport.h"
 #include "install/InstallerTesting.h"
 #include "install/Payload.h"
-#include "tests/app/WizardTestSupport.h"
+#include "tests/wizard/WizardTestSupport.h"
 #include "tests/install/InstallTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -374,22 +374,17 @@ TEST_F(PackedPackage, InstallsEveryByteIntoBothLayouts) {
     };
 
     TTempFolder terminals;
-    int32_t failed = 0;
-    Text current;
     const TextList none;
     std::vector<Text> log;
     const TInstallRun run{.ManifestList = manifest,
                           .OriginFolderList = none,
                           .DataFolderList = none,
-                          .InstallFailed = failed,
-                          .CurrentInstallFolder = current,
                           .Log = [&](const Text& line) { log.push_back(line); },
                           .Module = module.Get()};
     const Text fresh = terminals.MakeFolder(u"New Terminal");
     const Text old = terminals.MakeFolder(u"Old Terminal");
-    InstallPackageInto(fresh, TFolderLayout::NewLayout, run);
-    InstallPackageInto(old, TFolderLayout::OldLayout, run);
-    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(InstallPackageInto(fresh, TFolderLayout::NewLayout, run).FilesMissing, 0);
+    EXPECT_EQ(InstallPackageInto(old, TFolderLayout::OldLayout, run).FilesMissing, 0);
     EXPECT_EQ(log.size(), 2 * kListLines.size());
 
     EXPECT_EQ(TreeWithBytes(fresh),

@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "discovery/Registry.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -201,4 +202,54 @@ public:
 
 private:
     std::vector<std::pair<const wchar_t*, std::optional<Text>>> saved_;
+};
+
+inline std::vector<uint8_t> Raw(const std::string& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+const Text kCurrentVersion = u"Software\\Microsoft\\Windows\\CurrentVersion";
+const Text kShellFolders = kCurrentVersion + u"\\Explorer\\Shell Folders";
+
+// The folders a discovery test works on: the registry's ProgramFilesDir and AppData point
+// into a temporary folder, and the environment variables the discovery reads are put back
+// when the test ends.
+class TerminalFolders : public testing::Test {
+protected:
+    ScopedTempFolder temp;
+    ScopedRegistryValue programFilesDir{HKEY_LOCAL_MACHINE, kCurrentVersion, u"ProgramFilesDir"};
+    ScopedRegistryValue appDataDir{HKEY_CURRENT_USER, kShellFolders, u"AppData"};
+    ScopedEnvironment environment{{L"ProgramFiles", L"ProgramFiles(x86)", L"APPDATA",
+                                   L"SystemDrive", L"windir", L"ORV_TEST_FOLDER"}};
+    // The Program Files folder the registry names (no trailing "\"), the roaming
+    // application-data folder, and the terminal data root below it.
+    Text programFiles;
+    Text appData;
+    Text dataRoot;
+
+    void SetUp() override {
+        programFiles = temp.path + u"Program Files (x86)";
+        appData = temp.path + u"Roaming";
+        dataRoot = appData + u"\\MetaQuotes\\Terminal\\";
+        ASSERT_TRUE(MakeFolders(programFiles));
+        ASSERT_TRUE(MakeFolders(dataRoot));
+        ASSERT_TRUE(programFilesDir.SetText(programFiles));
+        ASSERT_TRUE(appDataDir.SetText(appData));
+    }
+
+    // A terminal folder below the Program Files folder; gives it with a trailing "\".
+    Text Terminal(const Text& relative) {
+        const Text folder = programFiles + u"\\" + relative;
+        EXPECT_TRUE(MakeFolders(folder));
+        EXPECT_TRUE(WriteBytes(folder + u"\\terminal.exe", {'M', 'Z'}));
+        return folder + u"\\";
+    }
+
+    // A data folder whose origin.txt holds the bytes; gives it with a trailing "\".
+    Text DataFolder(const Text& name, const std::vector<uint8_t>& origin) {
+        const Text folder = dataRoot + name + u"\\";
+        EXPECT_TRUE(MakeFolders(dataRoot + name));
+        EXPECT_TRUE(WriteBytes(folder + u"origin.txt", origin));
+        return folder;
+    }
 };

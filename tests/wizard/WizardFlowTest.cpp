@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 std::u16string Page0Text1Wrapped() {
@@ -11,35 +15,37 @@ std::u16string Page0Text1Wrapped() {
            u"through the program setup process. Please wait.";
 }
 
-struct PageState {
-    bool progress, clb, log, browse, nextVisible, nextEnabled, cancelEnabled, searchCancel,
-        selectAll;
-};
-
-PageState StateOf(const TMainForm& f) {
-    return {f.ProgressBar1->Visible(),
-            f.CLB->Visible(),
-            f.Log->Visible(),
-            f.Button_Browse->Visible(),
-            f.Button_Next->Visible(),
-            f.Button_Next->Enabled(),
-            f.Button_Cancel->Enabled(),
-            f.Button_MT4_Search_Cancel->Visible(),
-            f.Button_SelectAll->Visible()};
+// What the user sees of the controls that change from page to page, from the top of the
+// window to the bottom: each shown control by its name (buttons by their caption without
+// the access key), "(disabled)" after a button that is greyed out.
+std::vector<std::string> WhatTheUserSees(const TMainForm& f) {
+    const std::pair<std::u16string, const TWinControl*> controls[] = {
+        {u"progress bar", f.ProgressBar1},
+        {u"search Cancel", f.Button_MT4_Search_Cancel},
+        {u"folder list", f.CLB},
+        {u"log", f.Log},
+        {f.CheckBox_RunMT4->Caption(), f.CheckBox_RunMT4},
+        {f.Button_SelectAll->Caption(), f.Button_SelectAll},
+        {f.Button_Browse->Caption(), f.Button_Browse},
+        {f.Button_Next->Caption(), f.Button_Next},
+        {f.Button_Cancel->Caption(), f.Button_Cancel},
+    };
+    std::vector<std::string> seen;
+    for (const auto& [name, control] : controls) {
+        if (!control->Visible())
+            continue;
+        std::u16string shown = name;
+        std::erase(shown, u'&');
+        const bool button = control != f.ProgressBar1 && control != f.CLB && control != f.Log &&
+                            control != f.CheckBox_RunMT4;
+        if (button && !control->Enabled())
+            shown += u" (disabled)";
+        seen.push_back(ToUtf8(shown));
+    }
+    return seen;
 }
 
-void ExpectState(const PageState& actual, const PageState& expected, int page) {
-    SCOPED_TRACE(testing::Message() << "page " << page);
-    EXPECT_EQ(actual.progress, expected.progress);
-    EXPECT_EQ(actual.clb, expected.clb);
-    EXPECT_EQ(actual.log, expected.log);
-    EXPECT_EQ(actual.browse, expected.browse);
-    EXPECT_EQ(actual.nextVisible, expected.nextVisible);
-    EXPECT_EQ(actual.nextEnabled, expected.nextEnabled);
-    EXPECT_EQ(actual.cancelEnabled, expected.cancelEnabled);
-    EXPECT_EQ(actual.searchCancel, expected.searchCancel);
-    EXPECT_EQ(actual.selectAll, expected.selectAll);
-}
+using Seen = std::vector<std::string>;
 
 bool ReachPage1(TMainForm& form) {
     return PumpUntil([&] { return form.WizardPage() == PageWelcome; });
@@ -72,7 +78,9 @@ TEST(WizardStartUp, BrandingCaptionAndPage0) {
     EXPECT_EQ(form->Label_Text2->Caption(), u"Searching for Metatrader folders");
     EXPECT_EQ(form->ProgressBar1->Min(), 0);
     EXPECT_EQ(form->ProgressBar1->Max(), 26);
-    ExpectState(StateOf(*form), {true, false, false, false, false, true, true, true, false}, 0);
+    // The search runs: its progress bar and its Cancel (usable once the walk starts), and
+    // Cancel for the whole wizard; no Next yet.
+    EXPECT_EQ(WhatTheUserSees(*form), (Seen{"progress bar", "search Cancel (disabled)", "Cancel"}));
     EXPECT_NE(WizardState.DataFolderList, nullptr);
     EXPECT_NE(WizardState.OriginFolderList, nullptr);
 }
@@ -83,12 +91,14 @@ TEST(WizardFlow, SearchDoneThenNextLeadsToDestinationWithNextDisabled) {
     ASSERT_TRUE(ReachPage1(*form));
     EXPECT_EQ(form->ProgressBar1->Position(), 26);
     EXPECT_EQ(form->Label_Title->Caption(), u"Welcome to the Pilot-Pack  setup wizard");
-    ExpectState(StateOf(*form), {false, false, false, false, true, true, true, false, false}, 1);
+    EXPECT_EQ(WhatTheUserSees(*form), (Seen{"Next", "Cancel"}));
 
     form->Button_Next->Click();
     EXPECT_EQ(form->WizardPage(), PageDestination);
     EXPECT_EQ(form->Label_Title->Caption(), u"Choose Destination Folder");
-    ExpectState(StateOf(*form), {false, true, false, true, true, false, true, false, true}, 2);
+    // The folder list with Select All and Browse; Next waits for a checked folder.
+    EXPECT_EQ(WhatTheUserSees(*form),
+              (Seen{"folder list", "Select All", "Browse...", "Next (disabled)", "Cancel"}));
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -165,26 +175,31 @@ TEST(WizardFlow, CopyPageThenFinishedPage) {
 }
 
 TEST(WizardPages, ControlStatesOfEveryPage) {
-    const PageState expected[] = {
-        {true, false, false, false, false, true, true, true, false},
-        {false, false, false, false, true, true, true, false, false},
-        {false, true, false, true, true, false, true, false, true},
-        {false, false, true, false, true, false, true, false, false},
+    const Seen expected[] = {
+        // Preparing: the search's progress bar and its Cancel.
+        {"progress bar", "search Cancel (disabled)", "Cancel"},
+        // Welcome: Next and Cancel only.
+        {"Next", "Cancel"},
+        // Destination: the folder list, Select All and Browse; Next waits for a checked folder.
+        {"folder list", "Select All", "Browse...", "Next (disabled)", "Cancel"},
+        // Copy: the log; Next waits for the copy to end.
+        {"log", "Next (disabled)", "Cancel"},
+        // Finished, no folder checked: Finish only; Cancel is greyed out.
+        {"Finish", "Cancel (disabled)"},
     };
     DialogRecorder dialogs;
     auto form = OpenWizard();
-    for (int page = 0; page < 4; ++page) {
+    for (int page = PagePreparing; page <= PageFinished; ++page) {
+        SCOPED_TRACE(testing::Message() << "page " << page);
         form->ShowPage(page);
-        ExpectState(StateOf(*form), expected[page], page);
-        EXPECT_FALSE(form->CheckBox_RunMT4->Visible());
+        EXPECT_EQ(WhatTheUserSees(*form), expected[page]);
     }
 }
 
 struct SummaryCase {
     std::vector<bool> checked;
     std::vector<std::u16string> log;
-    bool logVisible;
-    bool runVisible;
+    Seen seen;
     bool runChecked;
     std::u16string runFolder;
 };
@@ -192,9 +207,20 @@ struct SummaryCase {
 TEST(WizardPages, FinishedPageSummary) {
     const std::u16string heading = u"Pilot-Pack  files were installed to your chosen MT4 folders:";
     const SummaryCase cases[] = {
-        {{true, false, true}, {heading, u"=> A", u"=> C"}, true, false, false, u"C"},
-        {{false, true, false}, {heading, u"=> B"}, false, true, true, u"B"},
-        {{false, false, false}, {}, false, false, true, u""},
+        // Two folders: their list in the log.
+        {{true, false, true},
+         {heading, u"=> A", u"=> C"},
+         {"log", "Finish", "Cancel (disabled)"},
+         false,
+         u"C"},
+        // One folder: the check box that starts its terminal, ticked.
+        {{false, true, false},
+         {heading, u"=> B"},
+         {"Run Metatrader", "Finish", "Cancel (disabled)"},
+         true,
+         u"B"},
+        // None: Finish only.
+        {{false, false, false}, {}, {"Finish", "Cancel (disabled)"}, true, u""},
     };
     DialogRecorder dialogs;
     for (const SummaryCase& c : cases) {
@@ -205,17 +231,14 @@ TEST(WizardPages, FinishedPageSummary) {
             form->CLB->SetChecked(static_cast<int>(i), c.checked[i]);
         }
         form->ShowPage(PageFinished);
+        EXPECT_EQ(WhatTheUserSees(*form), c.seen);
         EXPECT_EQ(form->Log->Lines(), c.log);
-        EXPECT_EQ(form->Log->Visible(), c.logVisible);
-        EXPECT_EQ(form->CheckBox_RunMT4->Visible(), c.runVisible);
         EXPECT_EQ(form->CheckBox_RunMT4->Checked(), c.runChecked);
         EXPECT_EQ(WizardState.RunTerminalFolder, c.runFolder);
-        if (c.logVisible) {
+        if (form->Log->Visible()) {
             EXPECT_EQ(form->Log->ScrollBars(), TScrollStyle::Vertical);
         }
         EXPECT_EQ(form->Label_Title->Caption(), u"Installation finished");
-        EXPECT_FALSE(form->Button_Cancel->Enabled());
-        EXPECT_TRUE(form->Button_Next->Enabled());
     }
 }
 

@@ -1,23 +1,16 @@
 // The copy step of page 3: writes the package into every checked folder and the data
 // folder paired with it.
+#include "MainForm.h"
 #include "install/Installer.h"
 #include "install/Payload.h"
 #include "toolkit/Dialogs.h"
-#include "wizard/MainForm.h"
 
-void TMainForm::RunInstallation()
-{
+void TMainForm::RunInstallation() {
     CLB->SetVisible(false);
     Log->SetVisible(true);
     Log->Clear();
-    WizardState.InstallFailed = 0;
-    WizardState.CurrentInstallFolder.clear();
-
-    WizardState.ManifestList = std::make_unique<TextList>(LoadManifest(WizardResourceModule()));
-    // The manifest lives only during the run, also when a failure ends it early.
-    struct ReleaseManifest {
-        ~ReleaseManifest() { WizardState.ManifestList.reset(); }
-    } releaseManifest;
+    // The manifest's lines, for this run only.
+    const TextList manifest = LoadManifest(WizardResourceModule());
 
     std::vector<Text> checkedFolders;
     const int n = CLB->Count();
@@ -28,15 +21,13 @@ void TMainForm::RunInstallation()
     // Before the discovery has run no folder has a pair.
     const TextList noPairs;
     const TInstallRun run{
-        .ManifestList = *WizardState.ManifestList,
+        .ManifestList = manifest,
         .OriginFolderList = WizardState.OriginFolderList ? *WizardState.OriginFolderList : noPairs,
         .DataFolderList = WizardState.DataFolderList ? *WizardState.DataFolderList : noPairs,
-        .InstallFailed = WizardState.InstallFailed,
-        .CurrentInstallFolder = WizardState.CurrentInstallFolder,
         .Log = [this](const Text& line) { Log->Add(line); },
         .Module = WizardResourceModule(),
     };
-    InstallCheckedFolders(checkedFolders, run);
+    const TInstallResult result = InstallCheckedFolders(checkedFolders, run);
 
     Log->Add(u"Done");
     Label_Text1->SetCaption(WrapToColumns(PageTexts.CopyDoneText1, kTextColumns));
@@ -47,9 +38,8 @@ void TMainForm::RunInstallation()
     TBounds next = Button_Next->Bounds();
     next.left = Button_Cancel->Left();
     Button_Next->SetBounds(next);
-    WizardState.ManifestList.reset();
 
-    if (WizardState.InstallFailed > 0) {
+    if (result.FilesMissing > 0) {
         ShowError(u"Orvane Wizard was not able to install files on your computer due to an "
                   u"unknown error. Installation wizard will quit!");
         Close();

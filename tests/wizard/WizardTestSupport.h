@@ -33,9 +33,6 @@ inline std::unique_ptr<TMainForm> OpenWizard() {
         initialized = true;
     }
     WizardState.RunTerminalFolder.clear();
-    WizardState.CurrentInstallFolder.clear();
-    WizardState.InstallFailed = 0;
-    WizardState.ManifestList.reset();
     WizardState.DataFolderList.reset();
     WizardState.OriginFolderList.reset();
     BrandingSettings = TBrandingSettings{};

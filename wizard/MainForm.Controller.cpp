@@ -1,15 +1,13 @@
 // The wizard's spine: start-up, the page state machine, Next, Cancel and closing.
+#include "MainForm.h"
 #include "install/StartTerminal.h"
 #include "toolkit/Dialogs.h"
-#include "wizard/MainForm.h"
 
 void TMainForm::FormCreate(TComponent*) {
     LoadBranding();
     ComposePageTexts(PageTexts, BrandingSettings);
     ApplyBranding();
     ProgressBar1->SetRange(0, 26); // one step for each letter A to Z
-    WizardState.CurrentInstallFolder.clear();
-    WizardState.InstallFailed = 0;
     ShowPage(WizardPage());
     PrepareDiscovery();
 }
