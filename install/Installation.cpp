@@ -5,8 +5,7 @@
 #include "toolkit/Dialogs.h"
 #include "wizard/MainForm.h"
 
-void TMainForm::RunInstallation()
-{
+void TMainForm::RunInstallation() {
     CLB->SetVisible(false);
     Log->SetVisible(true);
     Log->Clear();
