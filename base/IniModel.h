@@ -13,7 +13,7 @@
 std::optional<int32_t> ParseInt32(TextView text);
 
 class IniModel {
-  public:
+public:
     // Builds the model from decoded lines: trimmed, ";" comments, [sections], key=value.
     explicit IniModel(const std::vector<Text>& lines);
 
@@ -25,7 +25,7 @@ class IniModel {
     // "0x"/"0X" in front of a value of more than two characters reads as "$".
     int32_t ReadInteger(TextView section, TextView key, int32_t def) const;
 
-  private:
+private:
     struct Section {
         Text upperName;
         std::vector<Text> lines; // trimmed, comments and blanks dropped

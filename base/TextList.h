@@ -6,7 +6,7 @@
 #include <vector>
 
 class TextList {
-  public:
+public:
     int Count() const { return static_cast<int>(items_.size()); }
     const Text& operator[](int index) const { return items_[static_cast<size_t>(index)]; }
     void Add(Text text) { items_.push_back(std::move(text)); }
@@ -15,6 +15,6 @@ class TextList {
     int IndexOf(TextView text) const;
     const std::vector<Text>& Items() const { return items_; }
 
-  private:
+private:
     std::vector<Text> items_;
 };

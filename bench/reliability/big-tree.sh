@@ -20,10 +20,9 @@ if [ "${1:-}" = "--clean" ]; then
     exit 0
 fi
 
-cmake -S "$root" -B "$build" -DORV_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" >"$build.big-tree.log" 2>&1 \
-    || { cat "$build.big-tree.log"; exit 1; }
-cmake --build "$build" --target big_tree_bench -j "${JOBS:-2}" 2>&1 | { grep -v -E '^\[ *[0-9]+%\]' || true; }
+source "$root/scripts/lib/cmake.sh"
+orv_configure win64 "$build"
+orv_build "$build" "${JOBS:-2}" big_tree_bench
 
 # Starts a tree afresh unless it was made completely before (its ".done" mark); fails when
 # the tree is already there.

@@ -1,4 +1,5 @@
 // The resources really carried by the built wizard executable, read back from the file.
+#include "tests/support/ResourceModule.h"
 #include "toolkit/Controls.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,9 @@ struct GroupIconHeader {
 class WizardExecutable : public testing::Test {
 protected:
     void SetUp() override {
-        module = LoadLibraryExW(ORV_WIZARD_EXE, nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        ASSERT_NE(module, nullptr) << GetLastError();
+        module = wizard_.Get();
+        ASSERT_NE(module, nullptr);
     }
-    void TearDown() override { FreeLibrary(module); }
     // Names may be integer identifiers (MAKEINTRESOURCE), so the resource is looked up
     // here directly.
     std::span<const uint8_t> Bytes(const wchar_t* name, const wchar_t* type) {
@@ -42,6 +41,7 @@ protected:
         }
         return {static_cast<const uint8_t*>(bytes), SizeofResource(module, info)};
     }
+    TResourceModule wizard_{FromW(ORV_WIZARD_EXE)};
     HMODULE module = nullptr;
 };
 

@@ -75,11 +75,6 @@ struct PairingCase {
     std::set<std::pair<Text, Text>> expected; // data folder name, installation folder
 };
 
-std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 TEST_F(DiscoveryRules, PairsFromOriginFiles) {
     const Text cyrillic = u"C:\\Program Files\\\x0422\x0435\x0440\x043C\x0438\x043D\x0430\x043B";
     const PairingCase cases[] = {
@@ -92,13 +87,13 @@ TEST_F(DiscoveryRules, PairsFromOriginFiles) {
         {"DriveLetter", {{u"D", EntryKind::DataFolder, Raw("D:")}}, {{u"D", u"D:\\"}}},
         {"Utf16LeBom",
          {{u"D", EntryKind::DataFolder,
-           Concat(Raw("\xFF\xFE"), Utf16LeBytes(u"\r\n" + cyrillic + u"\r\n"))}},
+           Utf16Bytes(u"\r\n" + cyrillic + u"\r\n", false, true)}},
          {{u"D", cyrillic + u"\\"}}},
         {"Utf16BeBom",
          {{u"D", EntryKind::DataFolder, Raw("\xFE\xFF\0C\0:\0\\\0M\0\r\0\n"s)}},
          {{u"D", u"C:\\M\\"}}},
         {"Utf8Bom",
-         {{u"D", EntryKind::DataFolder, Concat(Raw("\xEF\xBB\xBF"), Utf8Bytes(cyrillic))}},
+         {{u"D", EntryKind::DataFolder, Utf8Bytes(cyrillic, true)}},
          {{u"D", cyrillic + u"\\"}}},
         {"AnsiWithoutBom",
          {{u"D", EntryKind::DataFolder, Raw("C:\\Caf\xE9")}},
@@ -263,10 +258,10 @@ TEST_F(DiscoveryRules, MissingRegistryValueRaisesCantRead) {
 // ------------------------------------------------------------------ registry and environment
 
 TEST_F(DiscoveryRules, StartFolderFallsBackFromRegistryToEnvironmentToSystemDriveToWindirToC) {
-    const Text missing = temp.path + u"missing";
-    const Text envX86 = temp.path + u"Env x86";
-    const Text envNative = temp.path + u"Env";
-    const Text systemDrive = temp.path + u"SystemDrive";
+    const Text missing = temp.Path() + u"missing";
+    const Text envX86 = temp.Path() + u"Env x86";
+    const Text envNative = temp.Path() + u"Env";
+    const Text systemDrive = temp.Path() + u"SystemDrive";
     for (const Text& folder : {envX86, envNative, systemDrive})
         ASSERT_TRUE(MakeFolders(folder));
     const Text noDrive = MissingDrive();
@@ -275,7 +270,7 @@ TEST_F(DiscoveryRules, StartFolderFallsBackFromRegistryToEnvironmentToSystemDriv
 #else
     const Text programFilesEnv = envNative;
 #endif
-    std::vector<uint8_t> binary = Utf16LeBytes(programFiles + u'\0' + u"junk");
+    std::vector<uint8_t> binary = Utf16Bytes(programFiles + u'\0' + u"junk");
 
     struct Case {
         const char* name;
@@ -289,7 +284,7 @@ TEST_F(DiscoveryRules, StartFolderFallsBackFromRegistryToEnvironmentToSystemDriv
         {"RegistryExpandStringNotExpanded",
          [&] {
              ScopedEnvironment::Set(L"ORV_TEST_FOLDER", programFiles);
-             programFilesDir.Set(REG_EXPAND_SZ, Utf16LeBytes(u"%ORV_TEST_FOLDER%\0"s));
+             programFilesDir.Set(REG_EXPAND_SZ, Utf16Bytes(u"%ORV_TEST_FOLDER%\0"s));
          },
          programFilesEnv, u"C:\\", programFilesEnv},
         {"RegistryDword",
@@ -368,9 +363,9 @@ TEST_F(DiscoveryRules, StartFolderFallsBackFromRegistryToEnvironmentToSystemDriv
 }
 
 TEST_F(DiscoveryRules, AppDataFallsBackToTheEnvironment) {
-    const Text envAppData = temp.path + u"Env Roaming";
+    const Text envAppData = temp.Path() + u"Env Roaming";
     ScopedEnvironment::Set(L"APPDATA", envAppData);
-    appDataDir.SetText(temp.path + u"missing");
+    appDataDir.SetText(temp.Path() + u"missing");
     const Text envRoot = envAppData + u"\\MetaQuotes\\Terminal\\";
     ASSERT_TRUE(MakeFolders(envRoot + u"D"));
     ASSERT_TRUE(WriteBytes(envRoot + u"D\\origin.txt", Raw("C:\\From Env")));

@@ -1,9 +1,11 @@
-// Throwaway folders, registry values and environment variables for the discovery tests,
+// Folders, files, registry values and environment variables for the discovery tests,
 // each put back as it was when the test ends.
 #pragma once
 
 #include "base/Text.h"
 #include "discovery/Registry.h"
+#include "tests/support/TestBytes.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,20 +16,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-inline std::vector<uint8_t> Utf16LeBytes(TextView text) {
-    std::vector<uint8_t> bytes;
-    for (char16_t ch : text) {
-        bytes.push_back(static_cast<uint8_t>(ch & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(ch >> 8));
-    }
-    return bytes;
-}
-
-inline std::vector<uint8_t> Utf8Bytes(TextView text) {
-    const std::string utf8 = ToUtf8(text);
-    return {utf8.begin(), utf8.end()};
-}
 
 // Creates the folder and every missing folder above it.
 inline bool MakeFolders(const Text& path) {
@@ -65,29 +53,6 @@ inline bool WriteBytes(const Text& path, const std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-// Deletes a folder with everything in it, whatever the attributes.
-inline void RemoveTree(const Text& folder) {
-    const Text base = folder.ends_with(u'\\') ? folder : folder + u'\\';
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW(W(base + u"*"), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const Text name = FromW(data.cFileName);
-            if (name == u"." || name == u"..")
-                continue;
-            const Text path = base + name;
-            SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-                DeleteFileW(W(path));
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    SetFileAttributesW(W(base), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryW(W(base));
-}
-
 // The names in a folder in the order the platform lists them.
 inline std::vector<Text> ListingOrder(const Text& folder) {
     std::vector<Text> names;
@@ -103,25 +68,6 @@ inline std::vector<Text> ListingOrder(const Text& folder) {
     FindClose(find);
     return names;
 }
-
-// A new empty folder in the temporary folder, with a trailing "\", deleted at the end.
-class ScopedTempFolder {
-public:
-    ScopedTempFolder() {
-        static int counter = 0;
-        wchar_t temp[MAX_PATH + 1];
-        const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-        path = FromW(temp, length) + u"orv-terminals-" +
-               FromUtf8(std::to_string(GetCurrentProcessId())) + u"-" +
-               FromUtf8(std::to_string(++counter)) + u"\\";
-        RemoveTree(path);
-        MakeFolders(path.substr(0, path.size() - 1));
-    }
-    ~ScopedTempFolder() { RemoveTree(path); }
-    ScopedTempFolder(const ScopedTempFolder&) = delete;
-    ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
-    Text path;
-};
 
 // One registry value, in the view the wizard reads, put back (or deleted again) at the end.
 class ScopedRegistryValue {
@@ -162,7 +108,7 @@ public:
         return key_ && RegSetValueExW(key_, W(name_), 0, type, data.data(),
                                       static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
     }
-    bool SetText(const Text& text) { return Set(REG_SZ, Utf16LeBytes(text + u'\0')); }
+    bool SetText(const Text& text) { return Set(REG_SZ, Utf16Bytes(text + u'\0')); }
     void Delete() {
         if (key_)
             RegDeleteValueW(key_, W(name_));
@@ -216,7 +162,7 @@ const Text kShellFolders = kCurrentVersion + u"\\Explorer\\Shell Folders";
 // when the test ends.
 class TerminalFolders : public testing::Test {
 protected:
-    ScopedTempFolder temp;
+    TTempFolder temp;
     ScopedRegistryValue programFilesDir{HKEY_LOCAL_MACHINE, kCurrentVersion, u"ProgramFilesDir"};
     ScopedRegistryValue appDataDir{HKEY_CURRENT_USER, kShellFolders, u"AppData"};
     ScopedEnvironment environment{{L"ProgramFiles", L"ProgramFiles(x86)", L"APPDATA",
@@ -228,8 +174,8 @@ protected:
     Text dataRoot;
 
     void SetUp() override {
-        programFiles = temp.path + u"Program Files (x86)";
-        appData = temp.path + u"Roaming";
+        programFiles = temp.Path() + u"Program Files (x86)";
+        appData = temp.Path() + u"Roaming";
         dataRoot = appData + u"\\MetaQuotes\\Terminal\\";
         ASSERT_TRUE(MakeFolders(programFiles));
         ASSERT_TRUE(MakeFolders(dataRoot));

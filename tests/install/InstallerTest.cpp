@@ -1,6 +1,6 @@
 // Writing packages into real folders under the temporary folder, from the real payload
 // resources of this executable.
-#include "InstallTestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "base/Exception.h"
 #include "install/Installer.h"
 #include "install/InstallerTesting.h"

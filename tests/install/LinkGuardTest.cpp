@@ -4,7 +4,7 @@
 // through the seams of InstallerTesting.h: the rule turned on, and the owner a link reports
 // chosen by the test. The links are real Linux symbolic links, which Wine reports as
 // reparse points when they point at folders.
-#include "InstallTestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "base/Exception.h"
 #include "install/Installer.h"
 #include "install/InstallerTesting.h"

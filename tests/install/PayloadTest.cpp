@@ -1,6 +1,7 @@
 // The manifest and payload resources, read from real resources: the sample package built
 // into this test executable and a second package in a resource-only DLL.
-#include "InstallTestSupport.h"
+#include "tests/support/ResourceModule.h"
+#include "tests/support/TestFiles.h"
 #include "base/Exception.h"
 #include "install/Payload.h"
 
@@ -21,22 +22,6 @@ template <typename F> std::string MessageOf(F&& call) {
     }
     return "(no exception)";
 }
-
-// A module loaded for its resources only.
-class TResourceModule {
-public:
-    explicit TResourceModule(const Text& path)
-        : module_(LoadLibraryExW(W(path), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-    ~TResourceModule() {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    HMODULE Get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
 
 // The bounds of the executable's own image in memory.
 std::pair<const uint8_t*, const uint8_t*> OwnImage() {

@@ -1,6 +1,6 @@
 // Starting a program at Finish: a stand-in terminal appends its command line to a marker
 // file each time it runs.
-#include "InstallTestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "install/StartTerminal.h"
 
 #include <gtest/gtest.h>

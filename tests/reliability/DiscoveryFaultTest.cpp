@@ -2,7 +2,8 @@
 // wizard window. The test points the registry at folders of its own (as the discovery
 // tests do) and puts the values back when it ends.
 #include "tests/discovery/TerminalTestSupport.h"
-#include "tests/install/InstallTestSupport.h"
+#include "tests/support/ResourceModule.h"
+#include "tests/support/TestFiles.h"
 #include "tests/wizard/WizardTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,33 +13,23 @@ namespace {
 class DiscoveryFaults : public testing::Test {
 protected:
     void SetUp() override {
-        programFiles_ = temp_.path + u"Program Files (x86)";
-        dataRoot_ = temp_.path + u"Roaming\\MetaQuotes\\Terminal\\";
+        programFiles_ = temp_.Path() + u"Program Files (x86)";
+        dataRoot_ = temp_.Path() + u"Roaming\\MetaQuotes\\Terminal\\";
         ASSERT_TRUE(MakeFolders(programFiles_));
         ASSERT_TRUE(MakeFolders(dataRoot_));
         ASSERT_TRUE(programFilesDir_.SetText(programFiles_));
-        ASSERT_TRUE(appDataDir_.SetText(temp_.path + u"Roaming"));
-        wchar_t folder[MAX_PATH] = {};
-        const DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
-        const Text exe = FromW(folder, length);
-        package_ = LoadLibraryExW(
-            W(exe.substr(0, exe.find_last_of(u'\\') + 1) + u"reliability_package_two.dll"), nullptr,
-            LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        ASSERT_NE(package_, nullptr);
-        SetWizardResourceModule(package_);
+        ASSERT_TRUE(appDataDir_.SetText(temp_.Path() + u"Roaming"));
+        ASSERT_NE(package_.Get(), nullptr);
+        SetWizardResourceModule(package_.Get());
     }
-    void TearDown() override {
-        SetWizardResourceModule(nullptr);
-        if (package_)
-            FreeLibrary(package_);
-    }
+    void TearDown() override { SetWizardResourceModule(nullptr); }
 
-    ScopedTempFolder temp_;
+    TTempFolder temp_;
     ScopedRegistryValue programFilesDir_{HKEY_LOCAL_MACHINE, kCurrentVersion, u"ProgramFilesDir"};
     ScopedRegistryValue appDataDir_{HKEY_CURRENT_USER, kShellFolders, u"AppData"};
     Text programFiles_;
     Text dataRoot_;
-    HMODULE package_ = nullptr;
+    TResourceModule package_{ExeFolder() + u"reliability_package_two.dll"};
 };
 
 } // namespace

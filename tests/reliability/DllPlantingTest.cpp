@@ -5,7 +5,8 @@
 // Wine takes some DLLs from the program's own folder before its built-in ones (the control
 // test proves it for the names below), so the planting is real here: each planted copy
 // leaves a marker file when anything loads it.
-#include "ProcessSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestProcess.h"
 #include "base/Platform.h"
 
 #include <gtest/gtest.h>
@@ -29,28 +30,11 @@ const Text kAlsoPlanted[] = {u"shcore.dll",  u"textshaping.dll", u"devobj.dll", 
 class DllPlanting : public testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        downloads_ = FromW(temp) + u"orv-downloads-" +
-                     FromUtf8(std::to_string(GetCurrentProcessId())) + u"\\";
-        ASSERT_TRUE(CreateDirectoryW(W(downloads_), nullptr));
-        const Text planted = TestExeFolder() + u"reliability_planted_dll.dll";
+        const Text planted = ExeFolder() + u"reliability_planted_dll.dll";
         for (const Text& name : kPlantableUnderWine)
             ASSERT_TRUE(CopyTo(planted, downloads_ + name)) << ToUtf8(name);
         for (const Text& name : kAlsoPlanted)
             ASSERT_TRUE(CopyTo(planted, downloads_ + name)) << ToUtf8(name);
-    }
-
-    void TearDown() override {
-        WIN32_FIND_DATAW data{};
-        const HANDLE find = FindFirstFileW(W(downloads_ + u"*"), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                DeleteFileW(W(downloads_ + FromW(data.cFileName)));
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryW(W(downloads_));
     }
 
     // The planted names whose marker exists, each with the program that loaded it.
@@ -78,7 +62,7 @@ protected:
     std::vector<std::string> LoadedByControl(bool protectedSearch) const {
         const Text control = downloads_ + u"control.exe";
         if (!PathExists(control) &&
-            !CopyTo(TestExeFolder() + u"reliability_plant_control.exe", control)) {
+            !CopyTo(ExeFolder() + u"reliability_plant_control.exe", control)) {
             ADD_FAILURE() << "cannot copy the control program";
             return {};
         }
@@ -103,7 +87,8 @@ protected:
         return names;
     }
 
-    Text downloads_;
+    TTempFolder folder_;
+    const Text downloads_ = folder_.Path(); // where the user's browser saved the download
 };
 
 } // namespace

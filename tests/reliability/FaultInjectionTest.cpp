@@ -6,11 +6,12 @@
 // Faults that need a small full disk or a read-only volume run only under
 // mounted-faults.sh, which mounts them and names them in ORV_SMALL_DISK and
 // ORV_READONLY_ROOT; elsewhere those tests are skipped.
-#include "ProcessSupport.h"
+#include "tests/support/TestProcess.h"
 #include "install/InstallerTesting.h"
 #include "install/Payload.h"
+#include "tests/support/ResourceModule.h"
+#include "tests/support/TestFiles.h"
 #include "tests/wizard/WizardTestSupport.h"
-#include "tests/install/InstallTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,16 @@ const Text kFailureMessage = u"Orvane Wizard was not able to install files on yo
 // One of the test packages, put in place of the wizard's own resources for one test.
 class TPackage {
 public:
-    explicit TPackage(const Text& name)
-        : module_(LoadLibraryExW(W(TestExeFolder() + u"reliability_" + name + u".dll"), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {
-        SetWizardResourceModule(module_);
+    explicit TPackage(const Text& name) : module_(ExeFolder() + u"reliability_" + name + u".dll") {
+        SetWizardResourceModule(module_.Get());
     }
-    ~TPackage() {
-        SetWizardResourceModule(nullptr);
-        if (module_)
-            FreeLibrary(module_);
-    }
+    ~TPackage() { SetWizardResourceModule(nullptr); }
     TPackage(const TPackage&) = delete;
     TPackage& operator=(const TPackage&) = delete;
-    bool Loaded() const { return module_ != nullptr; }
+    bool Loaded() const { return module_.Get() != nullptr; }
 
 private:
-    HMODULE module_;
+    TResourceModule module_;
 };
 
 // Every entry below a folder with its size and last write time: two states are equal only
@@ -260,8 +255,8 @@ TEST_F(WriteFaults, FileHeldOpenByAnotherProgramStopsTheRunAndStays) {
     const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, W(readyName));
     const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, W(releaseName));
     ASSERT_TRUE(ready && release);
-    TChildProcess holder(u"\"" + TestExeFolder() + u"reliability_hold_file.exe\" \"" + file +
-                         u"\" " + readyName + u" " + releaseName);
+    TChildProcess holder(u"\"" + ExeFolder() + u"reliability_hold_file.exe\" \"" + file + u"\" " +
+                         readyName + u" " + releaseName);
     ASSERT_TRUE(holder.Started());
     ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0) << "the file was not held";
     const TTreeState before = TreeState(target_);

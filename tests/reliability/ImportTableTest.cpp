@@ -6,7 +6,8 @@
 // starts at its delay thunk. The x86_64 build reads the i686 build's executables too, so
 // their tables are checked even where 32-bit programs cannot run.
 #include "PeImports.h"
-#include "ProcessSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST(ImportTables, ShippedExecutablesDelaySlotsStartAtTheirThunks) {
 }
 
 TEST(ImportTables, DelaySlotCheckCatchesRemovedThunks) {
-    const Text folder = TestExeFolder();
+    const Text folder = ExeFolder();
     ExpectDelayProbes(folder + u"reliability_delay_probe.exe",
                       folder + u"reliability_delay_probe_raw.exe", sizeof(void*) == 8);
 }
@@ -256,7 +257,7 @@ TEST(ImportTables, I686BuildExecutables) {
 // that imports version.dll, and the two small programs of the planting test, which import
 // only the kernel and the C runtime.
 TEST(ImportTables, ReaderAndCheckCatchAForeignImport) {
-    const Text folder = TestExeFolder();
+    const Text folder = ExeFolder();
     const TPeImports probe = Imports(folder + u"reliability_imports_probe.exe");
     EXPECT_EQ(Sorted(probe.Imported), Sorted({"KERNEL32.dll", "msvcrt.dll", "VERSION.dll"}));
     EXPECT_EQ(Disallowed(probe), std::vector<std::string>{"VERSION.dll"});

@@ -1,7 +1,8 @@
 // The check list as an accessibility client (a screen reader) sees it: the object the list
 // answers WM_GETOBJECT with, unpacked as a client unpacks it, read and used through its
 // IAccessible interface, compared with what the list box itself holds.
-#include "tests/reliability/ProcessSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestProcess.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
@@ -291,7 +292,7 @@ TEST_F(CheckListAccessible, AnotherProgramReadsTheSameAndChecksAnEntry) {
     const Text output = FromW(temp) + u"orv-accessible-" +
                         FromUtf8(std::to_string(GetCurrentProcessId())) + u".txt";
     const Text handle = FromUtf8(std::to_string(reinterpret_cast<uintptr_t>(list_->Handle())));
-    TChildProcess client(u"\"" + TestExeFolder() + u"toolkit_accessible_client.exe\" " + handle +
+    TChildProcess client(u"\"" + ExeFolder() + u"toolkit_accessible_client.exe\" " + handle +
                          u" \"" + output + u"\" 1");
     ASSERT_TRUE(client.Started());
     ASSERT_TRUE(

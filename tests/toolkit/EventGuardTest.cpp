@@ -5,7 +5,7 @@
 // (pre-translation, translation, dispatch), or sent by another program (BM_CLICK).
 #include "base/Exception.h"
 #include "discovery/TreeScan.h"
-#include "tests/install/InstallTestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"

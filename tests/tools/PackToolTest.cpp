@@ -2,7 +2,9 @@
 // bare stub; the installer it writes is read back through the loader and installed into
 // temporary terminal folders with the wizard's own installer, byte for byte, and started as
 // a process. Then the checks as the tool reports them, and the tool's bad input.
-#include "tests/install/InstallTestSupport.h"
+#include "tests/support/ResourceModule.h"
+#include "tests/support/TestBytes.h"
+#include "tests/support/TestFiles.h"
 #include "base/Exception.h"
 #include "install/Installer.h"
 #include "install/Payload.h"
@@ -46,20 +48,6 @@ Bytes ReadBytes(const Text& path) {
 void WriteBytes(const Text& path, const Bytes& bytes) {
     WriteFileBytes(path,
                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-Bytes Utf16WithMark(std::u16string_view text) {
-    Bytes out{0xFF, 0xFE};
-    for (char16_t ch : text) {
-        out.push_back(uint8_t(ch));
-        out.push_back(uint8_t(ch >> 8));
-    }
-    return out;
-}
-
-Bytes Utf8WithMark(std::u16string_view text) {
-    const std::string utf8 = "\xEF\xBB\xBF" + ToUtf8(text);
-    return ToBytes(utf8);
 }
 
 bool Exists(const Text& path) {
@@ -141,22 +129,6 @@ ToolRun RunTool(const std::vector<Text>& args) {
 std::string Show(const ToolRun& run) {
     return "exit " + std::to_string(run.code) + "\n--- out:\n" + run.out + "--- err:\n" + run.err;
 }
-
-// A module loaded for its resources only.
-class TResourceModule {
-public:
-    explicit TResourceModule(const Text& path)
-        : module_(LoadLibraryExW(W(path), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
-    ~TResourceModule() {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    HMODULE Get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
 
 std::optional<Bytes> Resource(HMODULE module, LPCWSTR type, LPCWSTR name) {
     HRSRC info = FindResourceW(module, name, type);
@@ -287,11 +259,11 @@ protected:
     static void SetUpTestSuite() {
         folder_ = new TTempFolder;
         const Text& root = folder_->Path();
-        WriteBytes(root + u"APPINFO", Utf16WithMark(kAppInfo));
+        WriteBytes(root + u"APPINFO", Utf16Bytes(kAppInfo, false, true));
         Text list;
         for (const Text& line : kListLines)
             list += line + u"\r\n";
-        WriteBytes(root + u"LIST", Utf8WithMark(list));
+        WriteBytes(root + u"LIST", Utf8Bytes(list, true));
         folder_->MakeFolder(u"payload");
         for (const auto& [name, bytes] : PayloadFiles())
             WriteBytes(root + u"payload\\" + name, bytes);
@@ -351,7 +323,7 @@ TEST_F(PackedPackage, BrandingReadsBackInEveryNotation) {
     EXPECT_EQ(b.LabelFontSize2, 12);
     EXPECT_EQ(b.LabelFontSize3, 14);
     // The resource is the file as the vendor wrote it.
-    EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"APPINFO"), Utf16WithMark(kAppInfo));
+    EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"APPINFO"), Utf16Bytes(kAppInfo, false, true));
 }
 
 TEST_F(PackedPackage, InstallsEveryByteIntoBothLayouts) {

@@ -1,4 +1,5 @@
 // Reading the branding values from APPINFO bytes, and the font height of a size.
+#include "tests/support/TestBytes.h"
 #include "wizard/BrandingSettings.h"
 
 #include <gtest/gtest.h>
@@ -37,24 +38,6 @@ Bytes Ansi(std::string_view text) {
 // All bytes of a literal that holds NUL characters, without its terminator.
 template <size_t N> Bytes Raw(const char (&text)[N]) {
     return Bytes(text, text + N - 1);
-}
-
-Bytes Utf8WithBom(std::string_view text) {
-    return Ansi("\xEF\xBB\xBF" + std::string(text));
-}
-
-Bytes Utf16(std::string_view utf8, bool bigEndian, bool withMark) {
-    Bytes out;
-    Text text = FromUtf8(utf8);
-    if (withMark)
-        text.insert(text.begin(), u'\xFEFF');
-    for (char16_t ch : text) {
-        const auto lo = static_cast<uint8_t>(ch & 0xFF);
-        const auto hi = static_cast<uint8_t>(ch >> 8);
-        out.push_back(bigEndian ? hi : lo);
-        out.push_back(bigEndian ? lo : hi);
-    }
-    return out;
 }
 
 TBrandingSettings Read(const Bytes& bytes) {
@@ -126,17 +109,17 @@ TEST(ReadBrandingTest, SampleOverwritesEveryField) {
 }
 
 TEST(ReadBrandingTest, EncodingsWithByteOrderMarkReadLikeTheSample) {
-    ExpectSample(Read(Utf8WithBom(kSample)));
-    ExpectSample(Read(Utf16(kSample, false, true)));
-    ExpectSample(Read(Utf16(kSample, true, true)));
+    ExpectSample(Read(Utf8Bytes(FromUtf8(kSample), true)));
+    ExpectSample(Read(Utf16Bytes(FromUtf8(kSample), false, true)));
+    ExpectSample(Read(Utf16Bytes(FromUtf8(kSample), true, true)));
 }
 
 TEST(ReadBrandingTest, NonAsciiTextsInEachEncoding) {
     const std::string utf8 = "[General]\nProductName=Caf\xC3\xA9 \xE2\x82\xAC\n";
     const Text expected = u"Caf\xE9 \x20AC";
-    EXPECT_EQ(Read(Utf8WithBom(utf8)).ProductName, expected);
-    EXPECT_EQ(Read(Utf16(utf8, false, true)).ProductName, expected);
-    EXPECT_EQ(Read(Utf16(utf8, true, true)).ProductName, expected);
+    EXPECT_EQ(Read(Utf8Bytes(FromUtf8(utf8), true)).ProductName, expected);
+    EXPECT_EQ(Read(Utf16Bytes(FromUtf8(utf8), false, true)).ProductName, expected);
+    EXPECT_EQ(Read(Utf16Bytes(FromUtf8(utf8), true, true)).ProductName, expected);
     // Without a mark: the ANSI code page (Windows-1252).
     EXPECT_EQ(Read(Ansi("[General]\rProductName=Caf\xE9 \x80")).ProductName, expected);
 }
@@ -156,8 +139,8 @@ const AbsentCase kAbsentCases[] = {
     {"KeysBeforeAnySection", Ansi("ProductName=Pilot\r\nLabelColor1=$FF\r\n[General]\r\n")},
     {"OnlyComments", Ansi("[General]\r\n;ProductName=Pilot\r\n\r\n  ;LabelColor1=$FF\r\n")},
     {"SecondGeneralEmpty", Ansi("[General]\r\nProductName=Pilot\r\n[General]\r\n; none\r\n")},
-    {"Utf16WithoutMark", Utf16(kSample, false, false)},
-    {"Utf16BigEndianWithoutMark", Utf16(kSample, true, false)},
+    {"Utf16WithoutMark", Utf16Bytes(FromUtf8(kSample), false, false)},
+    {"Utf16BigEndianWithoutMark", Utf16Bytes(FromUtf8(kSample), true, false)},
     {"NulBeforeSection", Raw("\0[General]\r\nProductName=Pilot\r\n")},
 };
 

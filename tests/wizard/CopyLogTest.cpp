@@ -1,7 +1,7 @@
 // The copy log as the user sees it: what the Log control itself shows, not only the
 // memo's list of lines, after long runs through the real wizard window (sample package).
 #include "WizardTestSupport.h"
-#include "tests/install/InstallTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-// Helpers of the reliability tests that start other programs under Wine and look at their
-// windows and files.
+// Other programs started by the tests under Wine: their processes, windows and modules.
 #pragma once
 
 #include "base/Text.h"
@@ -11,9 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The folder of the test executable, with a trailing "\".
-Text TestExeFolder();
 
 // Waits until the condition holds; false when the time ran out first.
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 20000);

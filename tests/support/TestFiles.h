@@ -1,4 +1,4 @@
-// Real files in real temporary folders for the installer tests.
+// Real files in real temporary folders, for the tests that run under Wine.
 #pragma once
 
 #include "base/Text.h"
@@ -24,13 +24,18 @@ Text TrimmedSystemText(DWORD error);
 // Every file and folder below root, as paths relative to it (folders end in "\"), sorted.
 std::vector<Text> ListTree(const Text& root);
 
+// Deletes a folder (with or without a trailing "\") and everything in it, whatever the
+// attributes; a link goes, not what it points to.
+void RemoveTree(const Text& folder);
+
 // A Linux symbolic link at link (a Windows path) to the folder or file to, made from the
 // Linux side as a Wine user's links are (Wine only). False when it did not appear.
 bool MakeLinuxLink(const Text& link, const Text& to);
 // Removes such a link, not what it points to. True when it is gone.
 bool RemoveLinuxLink(const Text& link);
 
-// A fresh folder under the temporary folder, removed with everything in it at the end.
+// A fresh folder under the temporary folder, removed with everything in it (links, not
+// what they point to) at the end.
 class TTempFolder {
 public:
     TTempFolder();

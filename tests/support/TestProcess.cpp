@@ -1,16 +1,9 @@
-#include "ProcessSupport.h"
+#include "TestProcess.h"
 #include "base/Platform.h"
 
 #include <tlhelp32.h>
 
 #include <thread>
-
-Text TestExeFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const Text text = FromW(path, length);
-    return text.substr(0, text.find_last_of(u'\\') + 1);
-}
 
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);

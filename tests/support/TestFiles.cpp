@@ -1,5 +1,5 @@
-#include "InstallTestSupport.h"
-#include "toolkit/Application.h"
+#include "TestFiles.h"
+#include "base/WinSystem.h"
 
 #include <algorithm>
 #include <functional>
@@ -105,29 +105,6 @@ void ListInto(const Text& root, const Text& relative, std::vector<Text>& out) {
     FindClose(find);
 }
 
-void RemoveTree(const Text& folder) {
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW(W(folder + u"*"), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const Text name = FromW(data.cFileName);
-            if (name == u"." || name == u"..")
-                continue;
-            const Text path = folder + name;
-            // A link goes, not what it points to.
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && RemoveLinuxLink(path))
-                continue;
-            SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path + u"\\");
-            else
-                DeleteFileW(W(path));
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(W(folder));
-}
-
 } // namespace
 
 bool MakeLinuxLink(const Text& link, const Text& to) {
@@ -145,6 +122,31 @@ bool RemoveLinuxLink(const Text& link) {
     return RunUnix("/bin/rm -f \"" + linkPath + "\"", [&] { return !Present(link); });
 }
 
+void RemoveTree(const Text& folder) {
+    const Text base = folder.ends_with(u'\\') ? folder : folder + u'\\';
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(W(base + u"*"), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const Text name = FromW(data.cFileName);
+            if (name == u"." || name == u"..")
+                continue;
+            const Text path = base + name;
+            // A link goes, not what it points to.
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && RemoveLinuxLink(path))
+                continue;
+            SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(W(path));
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    SetFileAttributesW(W(base), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(W(base));
+}
+
 std::vector<Text> ListTree(const Text& root) {
     std::vector<Text> out;
     ListInto(root, Text(), out);
@@ -157,7 +159,7 @@ TTempFolder::TTempFolder() {
     GetTempPathW(MAX_PATH, temp);
     static unsigned counter = 0;
     for (;;) {
-        path_ = FromW(temp) + u"orv-install-test-" +
+        path_ = FromW(temp) + u"orv-test-" +
                 FromUtf8(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter)) +
                 u"\\";
         if (CreateDirectoryW(W(path_), nullptr))
