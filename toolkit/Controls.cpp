@@ -470,7 +470,7 @@ TPanel::TPanel(TComponent* owner, TWinControl* parent, const TBounds& bounds, TB
                TColor color)
     : TWinControl(owner, parent), bevel_(bevel) {
     Color = color;
-    CreateHandle(L"OrvContainer", u"", WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, bounds);
+    CreateHandle(kContainerClass, u"", WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, bounds);
 }
 
 void TPanel::PaintBackground(HDC dc, const RECT& rect) {

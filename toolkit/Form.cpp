@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr wchar_t kContainerClass[] = L"OrvContainer";
 constexpr wchar_t kFormClass[] = L"OrvForm";
 constexpr wchar_t kControlProp[] = L"OrvControl";
 

@@ -78,6 +78,8 @@ public:
 protected:
     void CreateHandle(const wchar_t* className, const Text& text, DWORD style, DWORD exStyle,
                       const TBounds& bounds);
+    // The toolkit's own window class of containers (panels), registered with the form's.
+    static constexpr wchar_t kContainerClass[] = L"OrvContainer";
     // Messages of this control's own window class (containers).
     virtual bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
     static LRESULT CALLBACK ContainerWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
