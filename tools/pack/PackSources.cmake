@@ -4,7 +4,7 @@ if(NOT TARGET orv_pack_pure)
     set(_pack ${CMAKE_SOURCE_DIR}/tools/pack)
     add_library(orv_pack_pure STATIC
         ${_pack}/PackChecks.cpp ${_pack}/PackArguments.cpp ${_pack}/IconFile.cpp
-        ${_pack}/PeResources.cpp ${_pack}/VersionResource.cpp)
+        ${_pack}/PeResources.cpp ${_pack}/VersionResource.cpp ${_pack}/PackInit.cpp)
     target_link_libraries(orv_pack_pure PUBLIC orv_install_pure orv_wizard_pure orv_base)
     target_compile_options(orv_pack_pure PRIVATE ${ORV_WARNINGS})
 endif()
