@@ -263,6 +263,12 @@ TEST(PackageOption, TwoOfAKindAreRefusedWithTheirNames) {
     }
 }
 
+TEST(PackageOption, HelpLooksAtNoPackageFolder) {
+    const TPackOptions help = Parse({u"--package", u"Nowhere", u"--help"});
+    EXPECT_EQ(help.mode, TPackMode::Help);
+    EXPECT_EQ(help.package, u"");
+}
+
 TEST(InitOption, ReadsItsOptions) {
     const TPackOptions options =
         Parse({u"--init", u"Pkg", u"--from=Vendor", u"--name", u"Aurora", u"--force"});

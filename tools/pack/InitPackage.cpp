@@ -52,7 +52,8 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
     // The folder that holds MQL4 is the product's: its name is the product's name. Given
     // the MQL4 folder itself, that is the folder around it.
     const Text from = FullPathName(options.from);
-    ListFolder(from, u"folder"); // a missing folder or a file is bad input
+    if (!FolderExists(from))
+        ListFolder(from, u"folder"); // raises why: missing, unreadable, or a file
     Text root = from;
     Text productFolder = from;
     if (FolderExists(JoinPath(from, u"MQL4")))

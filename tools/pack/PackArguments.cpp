@@ -57,13 +57,12 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
                                                              {u"--name", &options.name}}};
     for (size_t i = 0; i < args.size(); ++i) {
         const Text& arg = args[i];
-        if (arg == u"--help" || arg == u"-h" || arg == u"/?") {
-            options.mode = TPackMode::Help;
-            return options;
-        }
-        if (arg == u"--version") {
-            options.mode = TPackMode::Version;
-            return options;
+        // Help and the version, whatever else the line holds: nothing else is looked at.
+        const bool help = arg == u"--help" || arg == u"-h" || arg == u"/?";
+        if (help || arg == u"--version") {
+            TPackOptions alone;
+            alone.mode = help ? TPackMode::Help : TPackMode::Version;
+            return alone;
         }
         if (arg == u"--check") {
             check = true;
