@@ -1,14 +1,48 @@
 #include "PackArguments.h"
 
 #include "base/Exception.h"
+#include "base/Platform.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
+
+namespace {
+
+Text JoinPackagePath(const Text& folder, TextView name) {
+    if (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/'))
+        return folder + Text(name);
+    return folder + u"\\" + Text(name);
+}
+
+bool EndsWithIgnoringCase(const Text& name, TextView ending) {
+    return name.size() > ending.size() &&
+           UpperCase(TextView(name).substr(name.size() - ending.size())) == UpperCase(ending);
+}
+
+// The one file of a kind for an option that no long option gave.
+void ChooseOne(Text& field, const Text& folder, const std::vector<Text>& found, TextView kind,
+               TextView option) {
+    if (!field.empty() || found.empty())
+        return;
+    if (found.size() > 1) {
+        Text names;
+        for (const Text& name : found)
+            names += (names.empty() ? u"" : u", ") + name;
+        throw Exception(FormatText(u"the package folder \"%s\" holds more than one %s (%s): "
+                                   u"keep one there, or name it with %s",
+                                   {folder, kind, names, option}));
+    }
+    field = JoinPackagePath(folder, found.front());
+}
+
+} // namespace
 
 TPackOptions ParsePackArguments(std::span<const Text> args) {
     TPackOptions options;
     bool check = false;
-    bool show = false;
-    const std::array<std::pair<TextView, Text*>, 10> valued{{{u"--appinfo", &options.appinfo},
+    const std::array<std::pair<TextView, Text*>, 14> valued{{{u"--package", &options.package},
+                                                             {u"--appinfo", &options.appinfo},
                                                              {u"--list", &options.list},
                                                              {u"--payload", &options.payload},
                                                              {u"--icon", &options.icon},
@@ -17,16 +51,18 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
                                                              {u"--out", &options.out},
                                                              {u"--show", &options.show},
                                                              {u"--company", &options.company},
-                                                             {u"--copyright", &options.copyright}}};
+                                                             {u"--copyright", &options.copyright},
+                                                             {u"--init", &options.init},
+                                                             {u"--from", &options.from},
+                                                             {u"--name", &options.name}}};
     for (size_t i = 0; i < args.size(); ++i) {
         const Text& arg = args[i];
-        if (arg == u"--help" || arg == u"-h" || arg == u"/?") {
-            options.mode = TPackMode::Help;
-            return options;
-        }
-        if (arg == u"--version") {
-            options.mode = TPackMode::Version;
-            return options;
+        // Help and the version, whatever else the line holds: nothing else is looked at.
+        const bool help = arg == u"--help" || arg == u"-h" || arg == u"/?";
+        if (help || arg == u"--version") {
+            TPackOptions alone;
+            alone.mode = help ? TPackMode::Help : TPackMode::Version;
+            return alone;
         }
         if (arg == u"--check") {
             check = true;
@@ -34,6 +70,10 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
         }
         if (arg == u"--strict") {
             options.strict = true;
+            continue;
+        }
+        if (arg == u"--force") {
+            options.force = true;
             continue;
         }
         const size_t eq = arg.find(u'=');
@@ -52,35 +92,92 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
             *target = args[++i];
         if (target->empty())
             throw Exception(FormatText(u"%s needs a value", {name}));
-        show = show || target == &options.show;
     }
 
-    if (show) {
-        if (check || !options.appinfo.empty() || !options.list.empty() ||
-            !options.payload.empty() || !options.icon.empty() || !options.banner.empty() ||
-            !options.stub.empty() || !options.out.empty() || !options.company.empty() ||
-            !options.copyright.empty())
+    // The options that only one mode takes.
+    const auto given = [&](TextView option) {
+        for (const auto& [name, field] : valued)
+            if (name == option)
+                return !field->empty();
+        return false;
+    };
+    const auto others = [&](std::initializer_list<TextView> allowed) {
+        for (const auto& [name, field] : valued)
+            if (!field->empty() && std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+                return true;
+        return false;
+    };
+    if (!options.init.empty()) {
+        if (check || !options.show.empty() || others({u"--init", u"--from", u"--name"}))
+            throw Exception(u"--init takes only --from, --name, --force and --strict");
+        if (options.from.empty())
+            throw Exception(u"--from is missing: --init needs the folder to read");
+        options.mode = TPackMode::Init;
+        return options;
+    }
+    for (TextView option : {u"--from", u"--name"})
+        if (given(option))
+            throw Exception(FormatText(u"%s goes only with --init", {option}));
+    if (options.force)
+        throw Exception(u"--force goes only with --init");
+
+    if (!options.show.empty()) {
+        if (check || others({u"--show"}))
             throw Exception(u"--show takes only the executable to show");
         options.mode = TPackMode::Show;
         return options;
     }
     options.mode = check ? TPackMode::Check : TPackMode::Pack;
     for (const auto& [option, field] : valued) {
-        const bool required = option == u"--appinfo" || option == u"--list" ||
-                              option == u"--payload" || (option == u"--out" && !check);
+        const bool required =
+            ((option == u"--appinfo" || option == u"--list" || option == u"--payload") &&
+             options.package.empty()) ||
+            (option == u"--out" && !check);
         if (required && field->empty())
             throw Exception(FormatText(u"%s is missing", {option}));
     }
     return options;
 }
 
+void ApplyPackageFolder(TPackOptions& options, std::span<const Text> fileNames) {
+    const Text& folder = options.package;
+    if (folder.empty())
+        return;
+    for (auto [field, name] :
+         {std::pair{&options.appinfo, u"APPINFO"}, std::pair{&options.list, u"LIST"},
+          std::pair{&options.payload, u"payload"}})
+        if (field->empty())
+            *field = JoinPackagePath(folder, name);
+    std::vector<Text> icons;
+    std::vector<Text> banners;
+    for (const Text& name : fileNames) {
+        if (EndsWithIgnoringCase(name, u".ico"))
+            icons.push_back(name);
+        else if (EndsWithIgnoringCase(name, u".jpg") || EndsWithIgnoringCase(name, u".jpeg"))
+            banners.push_back(name);
+    }
+    ChooseOne(options.icon, folder, icons, u"icon (.ico)", u"--icon");
+    ChooseOne(options.banner, folder, banners, u"banner picture (.jpg)", u"--banner");
+}
+
 Text PackUsage() {
     return u"Usage:\n"
-           u"  orvane-pack --appinfo FILE --list FILE --payload DIR [--icon FILE.ico]\n"
-           u"              [--banner FILE.jpg] [--stub OrvaneWizardStub.exe] [--strict]\n"
+           u"  orvane-pack --init DIR --from FOLDER [--name PRODUCT] [--force]\n"
+           u"      Makes the package folder DIR (APPINFO, LIST, payload) from FOLDER, laid out\n"
+           u"      like a terminal's MQL4 folder (Experts, Indicators, ...) or holding one,\n"
+           u"      then checks it. --force replaces a package already in DIR.\n"
+           u"  orvane-pack --package DIR [--stub OrvaneWizardStub.exe] [--strict]\n"
            u"              [--company TEXT] [--copyright TEXT] --out FILE.exe\n"
            u"      Checks the package, then writes the branded installer FILE.exe, unsigned:\n"
            u"      sign it afterwards (a signature of the stub is left out).\n"
+           u"      --package DIR stands for --appinfo DIR\\APPINFO --list DIR\\LIST\n"
+           u"      --payload DIR\\payload, with --icon and --banner when DIR holds exactly one\n"
+           u"      .ico and one .jpg file; each of those options, when given, wins. The\n"
+           u"      same with the options spelled out:\n"
+           u"  orvane-pack --appinfo FILE --list FILE --payload DIR [--icon FILE.ico]\n"
+           u"              [--banner FILE.jpg] [--stub ..] [--strict] [--company ..]\n"
+           u"              [--copyright ..] --out FILE.exe\n"
+           u"  orvane-pack --check --package DIR [--strict]\n"
            u"  orvane-pack --check --appinfo FILE --list FILE --payload DIR [--icon ..]\n"
            u"              [--banner ..] [--strict]\n"
            u"      Runs only the checks.\n"
@@ -90,5 +187,5 @@ Text PackUsage() {
            u"      Prints the tool's version.\n"
            u"Exit codes: 0 done; 1 the checks found errors (or warnings, with --strict);\n"
            u"2 bad input: a missing or unreadable file, a wrong stub, an output that cannot be\n"
-           u"written, a wrong command line.\n";
+           u"written, a package already in --init's folder, a wrong command line.\n";
 }

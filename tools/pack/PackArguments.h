@@ -5,10 +5,11 @@
 
 #include <span>
 
-enum class TPackMode { Pack, Check, Show, Help, Version };
+enum class TPackMode { Pack, Check, Show, Init, Help, Version };
 
 struct TPackOptions {
     TPackMode mode = TPackMode::Pack;
+    Text package; // --package DIR: the shorthand for the package paths below
     Text appinfo;
     Text list;
     Text payload;
@@ -16,16 +17,29 @@ struct TPackOptions {
     Text banner; // empty: the stub's banner stays
     Text stub;   // empty: the bare stub beside the tool
     Text out;
-    Text show;      // the executable of --show
-    Text company;   // CompanyName of the installer's version resource; empty: none
-    Text copyright; // LegalCopyright of the installer's version resource; empty: none
+    Text show;          // the executable of --show
+    Text company;       // CompanyName of the installer's version resource; empty: none
+    Text copyright;     // LegalCopyright of the installer's version resource; empty: none
+    Text init;          // --init: the package folder to make
+    Text from;          // --init: the vendor's MQL4 folder, or a folder holding one
+    Text name;          // --init: the product's name; empty: taken from the folder
+    bool force = false; // --init: replace a package already in the folder
     bool strict = false;
 };
 
 // Reads the arguments (without the program's name). Options take their value as the next
 // argument or after "=": --out x.exe, --out=x.exe. Raises an Exception with a one-line
 // message for an unknown or repeated option, a missing value or a missing required option.
+// --package DIR stands in for --appinfo, --list and --payload; ApplyPackageFolder fills
+// them in once the folder's files are known.
 TPackOptions ParsePackArguments(std::span<const Text> args);
+
+// Fills the package paths that no long option gave from --package DIR: DIR\APPINFO,
+// DIR\LIST, DIR\payload, and the icon and banner when DIR holds exactly one file ending in
+// ".ico", and one ending in ".jpg" or ".jpeg" (letter case ignored). fileNames are the
+// names of the files directly in DIR. Two or more of a kind that no long option replaces
+// raise an Exception naming them. Without --package nothing changes.
+void ApplyPackageFolder(TPackOptions& options, std::span<const Text> fileNames);
 
 // The usage text printed by --help and after a wrong command line.
 Text PackUsage();

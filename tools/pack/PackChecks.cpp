@@ -145,20 +145,6 @@ Text JoinLabel(const Text& folder, const Text& name) {
     return folder + (slashes ? u'/' : u'\\') + name;
 }
 
-bool IsDeviceName(TextView level) {
-    // Windows maps these names to devices whatever extension follows and whatever spaces
-    // end the base name.
-    Text base(level.substr(0, level.find(u'.')));
-    while (!base.empty() && base.back() == u' ')
-        base.pop_back();
-    base = UpperCase(base);
-    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" ||
-        base == u"CONOUT$")
-        return true;
-    return base.size() == 4 && (base.starts_with(u"COM") || base.starts_with(u"LPT")) &&
-           base[3] >= u'1' && base[3] <= u'9';
-}
-
 // Findings of one file in line order, those of the file as a whole after them; findings of
 // other files (the payload folder's) last. Stable, so one line's findings keep their order.
 void SortFindings(std::vector<TDiagnostic>& findings, const Text& file) {
@@ -278,6 +264,25 @@ std::vector<TDiagnostic> CheckTextEncoding(const Text& file, std::span<const uin
     return out;
 }
 
+bool IsWizardResourceName(TextView name) {
+    const Text upper = UpperCase(name);
+    return upper == u"APPINFO" || upper == u"LIST" || upper == u"BANNER";
+}
+
+bool IsDeviceName(TextView level) {
+    // Windows maps these names to devices whatever extension follows and whatever spaces
+    // end the base name.
+    Text base(level.substr(0, level.find(u'.')));
+    while (!base.empty() && base.back() == u' ')
+        base.pop_back();
+    base = UpperCase(base);
+    if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL" || base == u"CONIN$" ||
+        base == u"CONOUT$")
+        return true;
+    return base.size() == 4 && (base.starts_with(u"COM") || base.starts_with(u"LPT")) &&
+           base[3] >= u'1' && base[3] <= u'9';
+}
+
 std::optional<TNameFinding> CheckInstallFileName(TextView name) {
     const auto error = [](Text message, TextView fix = kNameFix) {
         return TNameFinding{TSeverity::Error, std::move(message), Text(fix)};
@@ -368,7 +373,7 @@ TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> lis
                                 u"keep only one of them: resource names ignore letter case"));
             ambiguous.insert(resource);
         }
-        if (resource == u"APPINFO" || resource == u"LIST" || resource == u"BANNER")
+        if (IsWizardResourceName(resource))
             out.push_back(Error(JoinLabel(payloadFolder, name), 0,
                                 u"a payload named " + Quoted(name) +
                                     u" would replace the wizard's own resource " + resource,

@@ -42,6 +42,15 @@ std::vector<TDiagnostic> CheckTextEncoding(const Text& file, std::span<const uin
 // UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), without a mark.
 bool LooksLikeUtf8WithoutMark(std::span<const uint8_t> bytes);
 
+// True for the names of the wizard's own raw-data resources (APPINFO, LIST, BANNER),
+// letter case ignored: a payload of that name would replace them.
+bool IsWizardResourceName(TextView name);
+
+// True when Windows maps this name (one level of a path) to a device: CON, PRN, AUX, NUL,
+// CONIN$, CONOUT$, COM1-9 and LPT1-9, letter case ignored, whatever extension follows and
+// whatever spaces end the base name.
+bool IsDeviceName(TextView level);
+
 // A problem of the file name of a manifest line: the name as the installer joins it below
 // the type's subfolder of a terminal folder.
 struct TNameFinding {

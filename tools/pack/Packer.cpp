@@ -2,6 +2,7 @@
 
 #include "IconFile.h"
 #include "PackChecks.h"
+#include "PackFiles.h"
 #include "PeResources.h"
 #include "VersionResource.h"
 #include "base/Exception.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
 constexpr DWORD kResourceOnly = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
 
 Text Num(uint64_t value) {
@@ -31,10 +30,6 @@ Text Num(uint64_t value) {
 }
 Text SignedNum(int64_t value) {
     return FromUtf8(std::to_string(value));
-}
-
-Text LastErrorText() {
-    return SystemErrorMessage(GetLastError());
 }
 
 // A module loaded for its resources only, released with the object.
@@ -54,82 +49,8 @@ private:
     HMODULE module_;
 };
 
-TBytes ReadWholeFile(const Text& path, TextView what) {
-    TFileHandle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
-        throw Exception(
-            FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size))
-        throw Exception(
-            FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
-    if (size.QuadPart > 0x7FFFFFFF)
-        throw Exception(FormatText(u"The %s \"%s\" is larger than 2 GB", {what, path}));
-    TBytes bytes(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD read = 0;
-        if (!ReadFile(file.Get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                      &read, nullptr))
-            throw Exception(
-                FormatText(u"Cannot read the %s \"%s\". %s", {what, path, LastErrorText()}));
-        if (read == 0)
-            break;
-        done += read;
-    }
-    bytes.resize(done);
-    return bytes;
-}
-
-void WriteWholeFile(const Text& path, std::span<const uint8_t> bytes) {
-    TFileHandle file(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (!file.Valid() ||
-        !WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size())
-        throw Exception(FormatText(u"Cannot write \"%s\". %s", {path, LastErrorText()}));
-}
-
 bool SamePath(const Text& a, const Text& b) {
     return !a.empty() && !b.empty() && CompareTextIgnoreCase(FullPathName(a), FullPathName(b)) == 0;
-}
-
-Text JoinPath(const Text& folder, const Text& name) {
-    if (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/'))
-        return folder + name;
-    return folder + u"\\" + name;
-}
-
-// The names of the files directly in the payload folder, sorted; its subfolders apart.
-std::vector<Text> ListPayloadFolder(const Text& folder, std::vector<Text>& subfolders) {
-    const DWORD attributes = GetFileAttributesW(W(folder));
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        throw Exception(
-            FormatText(u"Cannot read the payload folder \"%s\". %s", {folder, LastErrorText()}));
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        throw Exception(FormatText(u"The payload folder \"%s\" is a file, not a folder", {folder}));
-    std::vector<Text> files;
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW(W(JoinPath(folder, u"*")), &data);
-    if (find == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND)
-            return files;
-        throw Exception(
-            FormatText(u"Cannot read the payload folder \"%s\". %s", {folder, LastErrorText()}));
-    }
-    do {
-        const Text name = FromW(data.cFileName);
-        if (name == u"." || name == u"..")
-            continue;
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? subfolders : files).push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    // The listing order differs between Windows and Wine; findings and resources should not.
-    std::sort(files.begin(), files.end());
-    std::sort(subfolders.begin(), subfolders.end());
-    return files;
 }
 
 struct TStubInfo {
@@ -309,11 +230,23 @@ Text DefaultStubPath() {
     }
 }
 
+void ResolvePackageFolder(TPackOptions& options) {
+    if (options.package.empty())
+        return;
+    std::vector<Text> files;
+    for (const TFolderEntry& entry : ListFolder(options.package, u"package folder"))
+        if (!entry.folder)
+            files.push_back(entry.name);
+    ApplyPackageFolder(options, files);
+}
+
 int RunPack(const TPackOptions& options, const TToolOutput& output) {
     const TBytes appinfo = ReadWholeFile(options.appinfo, u"APPINFO file");
     const TBytes list = ReadWholeFile(options.list, u"manifest");
+    std::vector<Text> payloadFiles;
     std::vector<Text> subfolders;
-    const std::vector<Text> payloadFiles = ListPayloadFolder(options.payload, subfolders);
+    for (const TFolderEntry& entry : ListFolder(options.payload, u"payload folder"))
+        (entry.folder ? subfolders : payloadFiles).push_back(entry.name);
 
     std::vector<TDiagnostic> findings = CheckAppInfo(options.appinfo, appinfo);
     TManifestReport manifest = CheckManifest(options.list, list, options.payload, payloadFiles);

@@ -14,6 +14,10 @@ struct TToolOutput {
     std::function<void(const Text&)> Err; // findings and messages
 };
 
+// --package DIR: fills the package paths that no long option gave from the files directly
+// in DIR (ApplyPackageFolder). Nothing without --package.
+void ResolvePackageFolder(TPackOptions& options);
+
 // --check and packing. Prints every finding; returns 0, or 1 when the checks stop the run
 // (errors, or warnings with --strict), in which case nothing is written. Packing writes a
 // temporary file beside the output and renames it at the end; on any failure the temporary

@@ -1,5 +1,6 @@
 // orvane-pack: builds a branded Orvane installer from a package folder.
 // Exit codes: 0 done, 1 the checks stopped the run, 2 bad input to the tool itself.
+#include "InitPackage.h"
 #include "PackArguments.h"
 #include "Packer.h"
 #include "base/Exception.h"
@@ -47,6 +48,7 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     try {
+        ResolvePackageFolder(options);
         switch (options.mode) {
         case TPackMode::Help:
             output.Out(PackUsage());
@@ -56,6 +58,8 @@ int wmain(int argc, wchar_t** argv) {
             return 0;
         case TPackMode::Show:
             return RunShow(options.show, output);
+        case TPackMode::Init:
+            return RunInit(options, output);
         case TPackMode::Pack:
         case TPackMode::Check:
             return RunPack(options, output);

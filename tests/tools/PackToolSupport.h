@@ -1,0 +1,24 @@
+// Running the built orvane-pack from a test, and reading an executable's resources.
+#pragma once
+
+#include "tests/support/ResourceModule.h"
+
+#include "base/Text.h"
+
+#include <string>
+#include <vector>
+#include <windows.h>
+
+// The tool's exit code and what it printed (UTF-8, as it writes to a file).
+struct ToolRun {
+    DWORD code = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs orvane-pack (ORV_PACK_EXE) with these arguments; its output goes to files in a
+// folder of its own, read afterwards.
+ToolRun RunTool(const std::vector<Text>& args);
+
+// The exit code and both outputs, for a failure message.
+std::string Show(const ToolRun& run);

@@ -1,0 +1,196 @@
+#include "PackInit.h"
+
+#include "PackChecks.h"
+#include "base/Exception.h"
+#include "base/Platform.h"
+#include "install/Manifest.h"
+#include "wizard/BrandingSettings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr TextView kNewLayoutRoot = u"MQL4\\";
+constexpr size_t kLongestStem = 48;
+
+// The resource name a file's own name suggests, before it is made unique.
+Text NameFromFile(TextView fileName) {
+    Text name;
+    for (char16_t ch : fileName) {
+        if ((ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'.' || ch == u'-')
+            name += ch;
+        else if (ch >= u'A' && ch <= u'Z')
+            name += static_cast<char16_t>(ch - u'A' + u'a');
+        else if (name.empty() || name.back() != u'_')
+            name += u'_';
+    }
+    const size_t dot = std::min(name.find(u'.'), name.size());
+    Text stem = name.substr(0, dot);
+    Text extension = name.substr(dot);
+    stem.erase(0, std::min(stem.find_first_not_of(u'_'), stem.size()));
+    stem.erase(std::min(stem.find_last_not_of(u'_') + 1, stem.size()));
+    extension.erase(std::min(extension.find_last_not_of(u"._") + 1, extension.size()));
+    if (stem.size() > kLongestStem)
+        stem.resize(kLongestStem);
+    return (stem.empty() ? Text(u"file") : stem) + extension;
+}
+
+// The name with "-n" before its first ".", for n of 2 and more.
+Text NumberedName(const Text& name, size_t n) {
+    if (n < 2)
+        return name;
+    const size_t dot = std::min(name.find(u'.'), name.size());
+    return name.substr(0, dot) + u"-" + FromUtf8(std::to_string(n)) + name.substr(dot);
+}
+
+Text Num(int64_t value) {
+    return FromUtf8(std::to_string(value));
+}
+
+Text HexColour(int32_t value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "$%06X", static_cast<unsigned>(value));
+    return FromUtf8(buffer);
+}
+
+} // namespace
+
+std::optional<Text> TypeForMql4Subfolder(TextView folder) {
+    const Text wanted = UpperCase(folder);
+    for (TextView type : KnownManifestTypes()) {
+        const Text subfolder = SubfolderForType(type, TFolderLayout::NewLayout);
+        if (subfolder.starts_with(kNewLayoutRoot) &&
+            UpperCase(TextView(subfolder).substr(kNewLayoutRoot.size())) == wanted)
+            return Text(type);
+    }
+    return std::nullopt;
+}
+
+TPackagePlan PlanPackage(std::span<const TVendorFile> files) {
+    std::vector<TVendorFile> sorted(files.begin(), files.end());
+    std::sort(sorted.begin(), sorted.end(), [](const TVendorFile& a, const TVendorFile& b) {
+        const Text ua = UpperCase(a.path);
+        const Text ub = UpperCase(b.path);
+        return ua != ub ? ua < ub : a.path < b.path;
+    });
+
+    TPackagePlan plan;
+    std::set<Text> taken; // upper case
+    for (const TVendorFile& file : sorted) {
+        const size_t slash = file.path.find(u'\\');
+        if (slash == Text::npos) {
+            plan.leftOut.push_back({file.path, u"directly in the MQL4 folder: no type places a "
+                                               u"file there in both layouts"});
+            continue;
+        }
+        const TextView folder = TextView(file.path).substr(0, slash);
+        const auto type = TypeForMql4Subfolder(folder);
+        if (!type) {
+            plan.leftOut.push_back(
+                {file.path, u"the folder \"" + Text(folder) + u"\" is not in the type table"});
+            continue;
+        }
+        const Text fileName = file.path.substr(slash + 1);
+        if (const auto finding = CheckInstallFileName(fileName);
+            finding && finding->severity == TSeverity::Error) {
+            plan.leftOut.push_back({file.path, finding->message});
+            continue;
+        }
+        const Text wanted = NameFromFile(fileName.substr(fileName.find_last_of(u'\\') + 1));
+        Text resource;
+        for (size_t n = 1;; ++n) {
+            resource = NumberedName(wanted, n);
+            const Text upper = UpperCase(resource);
+            if (!taken.contains(upper) && !IsWizardResourceName(upper) && !IsDeviceName(upper))
+                break;
+        }
+        taken.insert(UpperCase(resource));
+        plan.entries.push_back({*type, resource, fileName, file.path, file.size});
+    }
+    return plan;
+}
+
+Text DescribePlan(const TPackagePlan& plan) {
+    const auto line = [](TextView label, size_t files, uint64_t bytes) {
+        Text out = u"  " + Text(label);
+        out.append(out.size() < 14 ? 14 - out.size() : 1, u' ');
+        return out + Num(static_cast<int64_t>(files)) + (files == 1 ? u" file, " : u" files, ") +
+               Num(static_cast<int64_t>(bytes)) + u" bytes\n";
+    };
+    Text out;
+    uint64_t total = 0;
+    for (TextView type : KnownManifestTypes()) {
+        size_t files = 0;
+        uint64_t bytes = 0;
+        for (const TPackageEntry& entry : plan.entries)
+            if (entry.type == type) {
+                ++files;
+                bytes += entry.size;
+            }
+        if (files > 0)
+            out += line(type, files, bytes);
+        total += bytes;
+    }
+    out += line(u"total", plan.entries.size(), total);
+    out.pop_back(); // the last line's break: the printer adds its own
+    return out;
+}
+
+Text ComposeAppInfo(TextView productName) {
+    // The wizard's own defaults: those it takes for keys missing from a present section.
+    TBrandingSettings defaults;
+    const std::string present = "[General]\r\nWindowTitle=\r\n";
+    ReadBranding(defaults, {reinterpret_cast<const uint8_t*>(present.data()), present.size()});
+
+    const Text name(productName);
+    const std::pair<TextView, Text> lines[] = {
+        {u"the text in front of \" - Orvane Wizard\" in the window caption",
+         u"WindowTitle=" + name},
+        {u"the product's name in the page texts", u"ProductName=" + name},
+        {u"the edition, written after the name in the page texts (may stay empty)",
+         u"ProductLicense="},
+        {u"the version in the welcome text and the installer's file properties",
+         u"ProductVersion=1.0"},
+        {u"the web address at the foot of the banner (text only, no link)", u"ProductURL="},
+        {u"the first banner label (right-aligned, as the two below)", u"LabelName1=" + name},
+        {u"the second banner label", u"LabelName2="},
+        {u"the third banner label", u"LabelName3="},
+        {u"the first label's font colour", u"LabelColor1=" + HexColour(defaults.LabelColor1)},
+        {u"the second label's font colour", u"LabelColor2=" + HexColour(defaults.LabelColor2)},
+        {u"the third label's font colour", u"LabelColor3=" + HexColour(defaults.LabelColor3)},
+        {u"the web address's font colour",
+         u"ProductURLColor=" + HexColour(defaults.ProductURLColor)},
+        {u"the first label's font size in points",
+         u"LabelFontSize1=" + Num(defaults.LabelFontSize1)},
+        {u"the second label's font size in points",
+         u"LabelFontSize2=" + Num(defaults.LabelFontSize2)},
+        {u"the third label's font size in points",
+         u"LabelFontSize3=" + Num(defaults.LabelFontSize3)}};
+    Text out = u"; The installer's branding. Keep this file UTF-8 with byte-order mark (or\r\n"
+               u"; UTF-16 with one), or non-ASCII letters come out garbled. Colours are\r\n"
+               u"; 0x00BBGGRR numbers, blue first: $0000FF is red.\r\n"
+               u"[General]\r\n";
+    for (const auto& [comment, line] : lines)
+        out += u"; " + Text(comment) + u"\r\n" + line + u"\r\n";
+    return out;
+}
+
+Text ComposeList(std::span<const TPackageEntry> entries) {
+    Text out;
+    for (const TPackageEntry& entry : entries) {
+        const auto line = JoinManifestLine({entry.type, entry.resourceName, entry.fileName});
+        if (!line)
+            throw Exception(
+                FormatText(u"no manifest line can carry the file \"%s\"", {entry.source}));
+        out += *line + u"\r\n";
+    }
+    return out;
+}
+
+std::vector<uint8_t> Utf8WithByteOrderMark(TextView text) {
+    const std::string bytes = "\xEF\xBB\xBF" + ToUtf8(text);
+    return {bytes.begin(), bytes.end()};
+}
