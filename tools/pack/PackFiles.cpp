@@ -2,7 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/WinFile.h"
-#include "toolkit/Application.h"
+#include "base/WinSystem.h"
 
 #include <algorithm>
 #include <windows.h>
