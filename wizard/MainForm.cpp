@@ -36,7 +36,7 @@ TMainForm::TMainForm(TComponent* owner)
     using namespace Layout;
     Color = clBtnFace;
     SetFont(WindowFont());
-    SetIcon(L"MAINICON");
+    SetIcon(L"MAINICON", WizardResourceModule());
 
     Image1 = Placed(new TImage(this, this, Layout::Image1.bounds), Layout::Image1);
     Label_Name1 = Placed(new TLabel(this, this, Layout::Label_Name1.bounds, u"APP Name"),

@@ -8,7 +8,7 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
     TPackOptions options;
     bool check = false;
     bool show = false;
-    const std::array<std::pair<TextView, Text*>, 10> valued{{{u"--appinfo", &options.appinfo},
+    const std::array<std::pair<TextView, Text*>, 11> valued{{{u"--appinfo", &options.appinfo},
                                                              {u"--list", &options.list},
                                                              {u"--payload", &options.payload},
                                                              {u"--icon", &options.icon},
@@ -17,7 +17,8 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
                                                              {u"--out", &options.out},
                                                              {u"--show", &options.show},
                                                              {u"--company", &options.company},
-                                                             {u"--copyright", &options.copyright}}};
+                                                             {u"--copyright", &options.copyright},
+                                                             {u"--preview", &options.preview}}};
     for (size_t i = 0; i < args.size(); ++i) {
         const Text& arg = args[i];
         if (arg == u"--help" || arg == u"-h" || arg == u"/?") {
@@ -59,15 +60,21 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
         if (check || !options.appinfo.empty() || !options.list.empty() ||
             !options.payload.empty() || !options.icon.empty() || !options.banner.empty() ||
             !options.stub.empty() || !options.out.empty() || !options.company.empty() ||
-            !options.copyright.empty())
+            !options.copyright.empty() || !options.preview.empty())
             throw Exception(u"--show takes only the executable to show");
         options.mode = TPackMode::Show;
         return options;
     }
     options.mode = check ? TPackMode::Check : TPackMode::Pack;
+    if (!options.preview.empty()) {
+        if (check || !options.out.empty())
+            throw Exception(u"--preview writes pictures only: it takes no --check and no --out");
+        options.mode = TPackMode::Preview;
+    }
     for (const auto& [option, field] : valued) {
         const bool required = option == u"--appinfo" || option == u"--list" ||
-                              option == u"--payload" || (option == u"--out" && !check);
+                              option == u"--payload" ||
+                              (option == u"--out" && options.mode == TPackMode::Pack);
         if (required && field->empty())
             throw Exception(FormatText(u"%s is missing", {option}));
     }
@@ -84,6 +91,11 @@ Text PackUsage() {
            u"  orvane-pack --check --appinfo FILE --list FILE --payload DIR [--icon ..]\n"
            u"              [--banner ..] [--strict]\n"
            u"      Runs only the checks.\n"
+           u"  orvane-pack --preview DIR --appinfo FILE --list FILE --payload DIR [--icon ..]\n"
+           u"              [--banner ..] [--stub ..] [--strict]\n"
+           u"      Checks the package, then writes page0.png ... page4.png into DIR: the\n"
+           u"      installer's five pages as traders will see them (opens the window on the\n"
+           u"      display; under Wine without one, run it in xvfb-run).\n"
            u"  orvane-pack --show FILE.exe\n"
            u"      Prints the branding, the manifest and the version an installer carries.\n"
            u"  orvane-pack --version\n"

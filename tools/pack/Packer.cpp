@@ -3,6 +3,7 @@
 #include "IconFile.h"
 #include "PackChecks.h"
 #include "PeResources.h"
+#include "ResourceModule.h"
 #include "VersionResource.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
@@ -24,8 +25,6 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-constexpr DWORD kResourceOnly = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
-
 Text Num(uint64_t value) {
     return FromUtf8(std::to_string(value));
 }
@@ -36,23 +35,6 @@ Text SignedNum(int64_t value) {
 Text LastErrorText() {
     return SystemErrorMessage(GetLastError());
 }
-
-// A module loaded for its resources only, released with the object.
-class TResourceModule {
-public:
-    explicit TResourceModule(const Text& path)
-        : module_(LoadLibraryExW(W(path), nullptr, kResourceOnly)) {}
-    ~TResourceModule() {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    TResourceModule(const TResourceModule&) = delete;
-    TResourceModule& operator=(const TResourceModule&) = delete;
-    HMODULE Get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
 
 TBytes ReadWholeFile(const Text& path, TextView what) {
     TFileHandle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

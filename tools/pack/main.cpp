@@ -2,6 +2,7 @@
 // Exit codes: 0 done, 1 the checks stopped the run, 2 bad input to the tool itself.
 #include "PackArguments.h"
 #include "Packer.h"
+#include "Preview.h"
 #include "base/Exception.h"
 
 #include <string>
@@ -56,6 +57,8 @@ int wmain(int argc, wchar_t** argv) {
             return 0;
         case TPackMode::Show:
             return RunShow(options.show, output);
+        case TPackMode::Preview:
+            return RunPreview(options, output);
         case TPackMode::Pack:
         case TPackMode::Check:
             return RunPack(options, output);
