@@ -80,7 +80,7 @@ public:
         const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
         if (length == 0 || length > MAX_PATH)
             throw Exception(u"Cannot find the temporary folder. " + LastErrorText());
-        path_ = IncludeTrailingDelimiter(FromW(buffer, length)) + u"orvane-preview-" +
+        path_ = IncludeTrailingDelimiter(FromW(buffer, length)) + u"Orvane-" +
                 Num(GetCurrentProcessId());
         RemoveTree(path_); // left over by an earlier process of the same number
         MakeFolder(path_);
@@ -95,9 +95,10 @@ private:
     Text path_;
 };
 
-// The example computer the preview installs into, inside the temporary folder: a Program
-// Files folder with a terminal of build 600 or later ("MQL4" subfolder) and an older one,
-// the data folder of the first with its origin.txt, and a folder for Browse to give.
+// The example computer the preview installs into, inside the temporary folder: a terminal
+// of build 600 or later ("MQL4" subfolder) and an older one, the data folder of the first
+// with its origin.txt, and a folder for Browse to give. The temporary folder itself is
+// searched in place of Program Files, so the paths stay short enough to read in the list.
 struct TExampleComputer {
     Text programFiles;  // without a trailing delimiter, as the system gives it
     Text newTerminal;   // with a trailing delimiter, as the discovery stores it
@@ -107,17 +108,16 @@ struct TExampleComputer {
 
 TExampleComputer MakeExampleComputer(const Text& root) {
     TExampleComputer computer;
-    computer.programFiles = root + u"\\Program Files";
-    const Text newTerminal = computer.programFiles + u"\\MetaTrader 4";
-    const Text oldTerminal = computer.programFiles + u"\\MetaTrader 4 Legacy";
+    computer.programFiles = root;
+    const Text newTerminal = root + u"\\MetaTrader 4";
+    const Text oldTerminal = root + u"\\MetaTrader 4 Old Build";
     const Text appData = root + u"\\AppData";
     const Text dataRoot = appData + u"\\MetaQuotes\\Terminal";
     const Text dataFolder = dataRoot + u"\\9D15457EC01AD10E06A932AAC616DC32";
     computer.browsedFolder = root + u"\\My Indicators";
     for (const Text& folder :
-         {computer.programFiles, newTerminal, newTerminal + u"\\MQL4", oldTerminal,
-          oldTerminal + u"\\experts", appData, appData + u"\\MetaQuotes", dataRoot, dataFolder,
-          computer.browsedFolder})
+         {newTerminal, newTerminal + u"\\MQL4", oldTerminal, oldTerminal + u"\\experts", appData,
+          appData + u"\\MetaQuotes", dataRoot, dataFolder, computer.browsedFolder})
         MakeFolder(folder);
     // The terminals are found by their terminal.exe; its bytes do not matter.
     for (const Text& terminal : {newTerminal, oldTerminal})
