@@ -24,9 +24,22 @@ wine "$pack" --preview "Z:$work/preview" --appinfo "Z:$sample/APPINFO" --list "Z
     exit 1
 }
 cat "$work/preview.log"
-"$src/scripts/shoot-wizard" "$setup" "$work/real" 2
-
 size() { identify -format '%w %h' "$1"; }
+# Pixels that differ by more than 5 % in colour, out of all.
+differing() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }' || true; }
+
+# shoot-wizard takes page 0 0.4 s after the window appears; on a loaded machine the window
+# may not have painted by then (black areas), so a page 0 that differs is shot anew, up to
+# three runs of the installer.
+for run in 1 2 3; do
+    rm -rf "$work/real"
+    "$src/scripts/shoot-wizard" "$setup" "$work/real" 2
+    read -r w h <<<"$(size "$work/real/page0.png")"
+    [ "$(size "$work/preview/page0.png")" != "$w $h" ] ||
+        [ "$(differing "$work/real/page0.png" "$work/preview/page0.png")" -gt $((w * h / 100)) ] ||
+        break
+    echo "run $run: page 0 of the installer differs from the preview: shot again"
+done
 read -r width height <<<"$(size "$work/real/page1.png")"
 echo "window of the installer: $width x $height"
 for page in 0 1 2 3 4; do
@@ -40,8 +53,6 @@ for page in 0 1 2 3 4; do
 done
 [ "$failures" -eq 0 ] || exit 1
 
-# Pixels that differ by more than 5 % in colour, out of all.
-differing() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | awk '{ printf "%d", $1 }' || true; }
 # Compares two pictures, or the same rectangle (WxH+X+Y) of both; at most 1 % may differ.
 same_picture() {
     local what="$1" a="$2" b="$3" crop="${4:-}" pixels

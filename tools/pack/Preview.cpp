@@ -268,13 +268,16 @@ void ShootPages(const TExampleComputer& computer, const Text& outFolder) {
     WizardState.ProgramFilesFolder = computer.programFiles;
     form->TreeScanner->SetInitialDirectory(computer.programFiles);
     form->Show();
-    SetForegroundWindow(form->Handle());
 
     const HWND window = form->Handle();
     const auto shoot = [&](int page) {
         if (form->WizardPage() != page)
             throw Exception(FormatText(u"The wizard is on page %s instead of page %s",
                                        {Num(form->WizardPage()), Num(page)}));
+        // Shown as the trader sees it: the active window. The display may have taken the
+        // activation elsewhere meanwhile (an X server without a window manager gives the
+        // keyboard to the window under the pointer).
+        SetForegroundWindow(window);
         Settle(window);
         WritePng(CaptureWindow(window), outFolder + u"\\page" + Num(page) + u".png");
     };
