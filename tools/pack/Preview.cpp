@@ -10,10 +10,10 @@
 #include "wizard/MainForm.h"
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <memory>
 #include <vector>
 #include <wincodec.h>
 #include <windows.h>
