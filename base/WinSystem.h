@@ -1,5 +1,6 @@
 // Thin helpers over the Windows API that every rung above uses: the system's text for an
-// error code, a guard for COM interface pointers and a view of a module's resource bytes.
+// error code, a guard for COM interface pointers, a module opened for its resources and a
+// view of a module's resource bytes.
 #pragma once
 
 #include "Text.h"
@@ -46,3 +47,23 @@ private:
 // found" with the name as given.
 std::span<const uint8_t> ResourceBytes(HMODULE module, const Text& name,
                                        const wchar_t* type = RT_RCDATA);
+
+// An executable or DLL opened for its resources only (never run), released with the object.
+class TResourceModule {
+public:
+    explicit TResourceModule(const Text& path)
+        : module_(LoadLibraryExW(W(path), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    ~TResourceModule() {
+        if (module_)
+            FreeLibrary(module_);
+    }
+    TResourceModule(const TResourceModule&) = delete;
+    TResourceModule& operator=(const TResourceModule&) = delete;
+
+    // Null when the module could not be loaded.
+    HMODULE Get() const { return module_; }
+
+private:
+    HMODULE module_;
+};

@@ -296,8 +296,8 @@ void TForm::DoCreate() {
     GuardedCall([&] { RaiseEvent(OnCreate, this); });
 }
 
-void TForm::SetIcon(const wchar_t* resourceName) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
+void TForm::SetIcon(const wchar_t* resourceName, HINSTANCE module) {
+    HINSTANCE instance = module ? module : GetModuleHandleW(nullptr);
     auto load = [&](int size) {
         return static_cast<HICON>(LoadImageW(instance, resourceName, IMAGE_ICON, size, size, 0));
     };

@@ -126,7 +126,8 @@ public:
     bool PreTranslateKey(MSG& msg);
     // The focusable controls in keyboard order (containers place their children).
     std::vector<TWinControl*> TabList() const;
-    void SetIcon(const wchar_t* resourceName);
+    // The window's icons from the named icon group of the module (nullptr: the executable).
+    void SetIcon(const wchar_t* resourceName, HINSTANCE module = nullptr);
 
 protected:
     bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

@@ -50,7 +50,7 @@ TMainForm::TMainForm(TComponent* owner)
     using namespace Layout;
     Color = clBtnFace;
     SetFont(WindowFont());
-    SetIcon(L"MAINICON");
+    SetIcon(L"MAINICON", WizardResourceModule());
 
     Image1 = Create<TImage>(this, Layout::Image1);
     Label_Name1 = Create<TLabel>(this, Layout::Label_Name1);

@@ -1,5 +1,5 @@
 // The resources really carried by the built wizard executable, read back from the file.
-#include "tests/support/ResourceModule.h"
+#include "base/WinSystem.h"
 #include "toolkit/Controls.h"
 
 #include <gtest/gtest.h>

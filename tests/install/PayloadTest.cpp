@@ -1,6 +1,6 @@
 // The manifest and payload resources, read from real resources: the sample package built
 // into this test executable and a second package in a resource-only DLL.
-#include "tests/support/ResourceModule.h"
+#include "base/WinSystem.h"
 #include "tests/support/TestFiles.h"
 #include "base/Exception.h"
 #include "install/Payload.h"

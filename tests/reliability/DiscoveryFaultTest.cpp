@@ -2,7 +2,7 @@
 // wizard window. The test points the registry at folders of its own (as the discovery
 // tests do) and puts the values back when it ends.
 #include "tests/discovery/TerminalTestSupport.h"
-#include "tests/support/ResourceModule.h"
+#include "base/WinSystem.h"
 #include "tests/support/TestFiles.h"
 #include "tests/wizard/WizardTestSupport.h"
 

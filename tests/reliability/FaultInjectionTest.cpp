@@ -9,7 +9,7 @@
 #include "tests/support/TestProcess.h"
 #include "install/InstallerTesting.h"
 #include "install/Payload.h"
-#include "tests/support/ResourceModule.h"
+#include "base/WinSystem.h"
 #include "tests/support/TestFiles.h"
 #include "tests/wizard/WizardTestSupport.h"
 

@@ -463,6 +463,15 @@ TEST(ArgumentsTest, ReadsTheThreeModes) {
     EXPECT_EQ(ParsePackArguments(help).mode, TPackMode::Help);
     const std::vector<Text> version{u"--version"};
     EXPECT_EQ(ParsePackArguments(version).mode, TPackMode::Version);
+    // --preview takes the package options of packing, without --out.
+    const std::vector<Text> preview{
+        u"--preview=pages", u"--appinfo", u"a", u"--list", u"l", u"--payload", u"p",
+        u"--banner=b.jpg"};
+    const TPackOptions previewOptions = ParsePackArguments(preview);
+    EXPECT_EQ(previewOptions.mode, TPackMode::Preview);
+    EXPECT_EQ(previewOptions.preview, u"pages");
+    EXPECT_EQ(previewOptions.banner, u"b.jpg");
+    EXPECT_TRUE(previewOptions.out.empty());
 }
 
 TEST(ArgumentsTest, RefusesWrongCommandLines) {
@@ -478,6 +487,11 @@ TEST(ArgumentsTest, RefusesWrongCommandLines) {
         {u"--show", u"x.exe", u"--out", u"y.exe"},
         {u"--check", u"--show", u"x.exe"},
         {u"--show", u"x.exe", u"--company", u"c"},
+        {u"--show", u"x.exe", u"--preview", u"d"},
+        {u"--preview", u"d", u"--appinfo", u"a", u"--list", u"l"}, // no --payload
+        {u"--preview", u"d", u"--appinfo", u"a", u"--list", u"l", u"--payload", u"p", u"--out",
+         u"o"},
+        {u"--preview", u"d", u"--check", u"--appinfo", u"a", u"--list", u"l", u"--payload", u"p"},
         {u"--appinfo", u"a", u"--list", u"l", u"--payload", u"p", u"--out", u"o", u"--company",
          u"c", u"--company", u"d"}};
     for (const auto& args : wrong)

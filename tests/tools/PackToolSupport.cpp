@@ -76,4 +76,3 @@ ToolRun RunTool(const std::vector<Text>& args) {
 std::string Show(const ToolRun& run) {
     return "exit " + std::to_string(run.code) + "\n--- out:\n" + run.out + "--- err:\n" + run.err;
 }
-

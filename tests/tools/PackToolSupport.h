@@ -1,7 +1,7 @@
 // Running the built orvane-pack from a test, and reading an executable's resources.
 #pragma once
 
-#include "tests/support/ResourceModule.h"
+#include "base/WinSystem.h"
 
 #include "base/Text.h"
 

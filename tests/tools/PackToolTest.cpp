@@ -2,7 +2,7 @@
 // bare stub; the installer it writes is read back through the loader and installed into
 // temporary terminal folders with the wizard's own installer, byte for byte, and started as
 // a process. Then the checks as the tool reports them, and the tool's bad input.
-#include "tests/support/ResourceModule.h"
+#include "base/WinSystem.h"
 #include "tests/support/TestBytes.h"
 #include "tests/support/TestFiles.h"
 #include "tests/tools/PackToolSupport.h"

@@ -41,7 +41,7 @@ void ChooseOne(Text& field, const Text& folder, const std::vector<Text>& found, 
 TPackOptions ParsePackArguments(std::span<const Text> args) {
     TPackOptions options;
     bool check = false;
-    const std::array<std::pair<TextView, Text*>, 14> valued{{{u"--package", &options.package},
+    const std::array<std::pair<TextView, Text*>, 15> valued{{{u"--package", &options.package},
                                                              {u"--appinfo", &options.appinfo},
                                                              {u"--list", &options.list},
                                                              {u"--payload", &options.payload},
@@ -54,7 +54,8 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
                                                              {u"--copyright", &options.copyright},
                                                              {u"--init", &options.init},
                                                              {u"--from", &options.from},
-                                                             {u"--name", &options.name}}};
+                                                             {u"--name", &options.name},
+                                                             {u"--preview", &options.preview}}};
     for (size_t i = 0; i < args.size(); ++i) {
         const Text& arg = args[i];
         // Help and the version, whatever else the line holds: nothing else is looked at.
@@ -128,11 +129,16 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
         return options;
     }
     options.mode = check ? TPackMode::Check : TPackMode::Pack;
+    if (!options.preview.empty()) {
+        if (check || !options.out.empty())
+            throw Exception(u"--preview writes pictures only: it takes no --check and no --out");
+        options.mode = TPackMode::Preview;
+    }
     for (const auto& [option, field] : valued) {
         const bool required =
             ((option == u"--appinfo" || option == u"--list" || option == u"--payload") &&
              options.package.empty()) ||
-            (option == u"--out" && !check);
+            (option == u"--out" && options.mode == TPackMode::Pack);
         if (required && field->empty())
             throw Exception(FormatText(u"%s is missing", {option}));
     }
@@ -181,6 +187,11 @@ Text PackUsage() {
            u"  orvane-pack --check --appinfo FILE --list FILE --payload DIR [--icon ..]\n"
            u"              [--banner ..] [--strict]\n"
            u"      Runs only the checks.\n"
+           u"  orvane-pack --preview DIR --appinfo FILE --list FILE --payload DIR [--icon ..]\n"
+           u"              [--banner ..] [--stub ..] [--strict]\n"
+           u"      Checks the package, then writes page0.png ... page4.png into DIR: the\n"
+           u"      installer's five pages as traders will see them (opens the window on the\n"
+           u"      display; under Wine without one, run it in xvfb-run).\n"
            u"  orvane-pack --show FILE.exe\n"
            u"      Prints the branding, the manifest and the version an installer carries.\n"
            u"  orvane-pack --version\n"

@@ -5,7 +5,7 @@
 
 #include <span>
 
-enum class TPackMode { Pack, Check, Show, Init, Help, Version };
+enum class TPackMode { Pack, Check, Show, Init, Preview, Help, Version };
 
 struct TPackOptions {
     TPackMode mode = TPackMode::Pack;
@@ -18,6 +18,7 @@ struct TPackOptions {
     Text stub;   // empty: the bare stub beside the tool
     Text out;
     Text show;          // the executable of --show
+    Text preview;       // the folder --preview writes the page pictures into
     Text company;       // CompanyName of the installer's version resource; empty: none
     Text copyright;     // LegalCopyright of the installer's version resource; empty: none
     Text init;          // --init: the package folder to make

@@ -4,11 +4,11 @@
 #include "PackChecks.h"
 #include "PackFiles.h"
 #include "PeResources.h"
+#include "base/WinSystem.h"
 #include "VersionResource.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/WinFile.h"
-#include "base/WinSystem.h"
 #include "base/Platform.h"
 #include "install/Manifest.h"
 #include "install/Payload.h"
@@ -23,31 +23,12 @@
 
 namespace {
 
-constexpr DWORD kResourceOnly = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
-
 Text Num(uint64_t value) {
     return FromUtf8(std::to_string(value));
 }
 Text SignedNum(int64_t value) {
     return FromUtf8(std::to_string(value));
 }
-
-// A module loaded for its resources only, released with the object.
-class TResourceModule {
-public:
-    explicit TResourceModule(const Text& path)
-        : module_(LoadLibraryExW(W(path), nullptr, kResourceOnly)) {}
-    ~TResourceModule() {
-        if (module_)
-            FreeLibrary(module_);
-    }
-    TResourceModule(const TResourceModule&) = delete;
-    TResourceModule& operator=(const TResourceModule&) = delete;
-    HMODULE Get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
 
 bool SamePath(const Text& a, const Text& b) {
     return !a.empty() && !b.empty() && CompareTextIgnoreCase(FullPathName(a), FullPathName(b)) == 0;

@@ -3,6 +3,7 @@
 #include "InitPackage.h"
 #include "PackArguments.h"
 #include "Packer.h"
+#include "Preview.h"
 #include "base/Exception.h"
 
 #include <string>
@@ -60,6 +61,8 @@ int wmain(int argc, wchar_t** argv) {
             return RunShow(options.show, output);
         case TPackMode::Init:
             return RunInit(options, output);
+        case TPackMode::Preview:
+            return RunPreview(options, output);
         case TPackMode::Pack:
         case TPackMode::Check:
             return RunPack(options, output);

@@ -1,0 +1,17 @@
+// --preview: pictures of the five pages of the branded installer, drawn by the wizard's own
+// window. The package is packed into a temporary installer whose resources the wizard
+// window then reads (branding, banner, icon, manifest, payloads), as the installer will.
+#pragma once
+
+#include "Packer.h"
+
+// Packs the package of the options into a temporary installer, opens the wizard window in
+// this process with that installer's resources and drives it through its pages with its
+// own handlers: page 0 as the search begins, the search over a temporary Program Files
+// folder with two example terminals (one of each folder layout, one paired with a data
+// folder), a browsed folder added on page 2, a real installation into those folders on
+// page 3 and the summary of page 4. Writes page0.png ... page4.png, each of the window's
+// size, into options.preview, and removes the temporary folder. Returns as RunPack does:
+// 1 when the checks stop the run. A message box the wizard would show is raised as an
+// Exception. The window needs a display; under Wine an X display.
+int RunPreview(const TPackOptions& options, const TToolOutput& output);
