@@ -78,6 +78,8 @@ TEST(BannerBitmap, TheWindowShowsTheBannerFromTheBitmapWithoutComOrFromTheJpeg) 
         ASSERT_NE(module, nullptr) << GetLastError();
         EXPECT_EQ(HasResource(module, u"BANNER", RT_BITMAP), c.bitmap);
         SetWizardResourceModule(module);
+        // Decoded on this thread: the window's thread must not get COM from the test.
+        const std::vector<uint8_t> expected = DecodedBannerArea(module, kWidth, kRows);
         std::vector<uint8_t> shown;
         HRESULT comState = S_OK;
         // A thread of its own for each window: the COM state is the window's thread's.
@@ -86,8 +88,13 @@ TEST(BannerBitmap, TheWindowShowsTheBannerFromTheBitmapWithoutComOrFromTheJpeg) 
             form->DoCreate();
             form->Show();
             SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-            PumpUntil([] { return false; }, 500);
-            shown = ScreenArea(form->Handle(), kWidth, kRows);
+            // Until the screen shows the picture (a loaded machine paints late).
+            PumpUntil(
+                [&] {
+                    shown = ScreenArea(form->Handle(), kWidth, kRows);
+                    return shown == expected;
+                },
+                15000);
             // Entering the multithreaded apartment fails on a thread already in the
             // single-threaded one.
             comState = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -97,7 +104,6 @@ TEST(BannerBitmap, TheWindowShowsTheBannerFromTheBitmapWithoutComOrFromTheJpeg) 
         }).join();
         SetWizardResourceModule(nullptr);
         EXPECT_EQ(comState == RPC_E_CHANGED_MODE, c.comExpected) << std::hex << comState;
-        const std::vector<uint8_t> expected = DecodedBannerArea(module, kWidth, kRows);
         ASSERT_EQ(shown.size(), expected.size());
         size_t differing = 0;
         for (size_t i = 0; i < shown.size(); ++i)
