@@ -39,3 +39,7 @@ std::span<const uint8_t> ResourceBytes(HMODULE module, const Text& name, const w
         RaiseResourceNotFound(name);
     return {static_cast<const uint8_t*>(data), data ? size_t{size} : 0};
 }
+
+bool HasResource(HMODULE module, const Text& name, const wchar_t* type) {
+    return FindResourceW(module, W(name), type) != nullptr;
+}

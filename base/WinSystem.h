@@ -47,6 +47,8 @@ private:
 // found" with the name as given.
 std::span<const uint8_t> ResourceBytes(HMODULE module, const Text& name,
                                        const wchar_t* type = RT_RCDATA);
+// Whether the module has that resource.
+bool HasResource(HMODULE module, const Text& name, const wchar_t* type = RT_RCDATA);
 
 // An executable or DLL opened for its resources only (never run), released with the object.
 class TResourceModule {

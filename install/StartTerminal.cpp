@@ -17,7 +17,9 @@ namespace {
 // the multithreaded apartment keeps it.
 class TComScope {
 public:
-    TComScope() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    TComScope()
+        : initialised_(SUCCEEDED(
+              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
     ~TComScope() {
         if (initialised_)
             CoUninitialize();

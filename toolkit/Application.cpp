@@ -35,10 +35,16 @@ TApplication& Application() {
     return application;
 }
 
-void TApplication::Initialize() {
-    // The user-interface thread is a single-threaded apartment before any window exists:
-    // the shell's dialogs (the folder picker) and image decoding need COM on this thread.
+void InitializeComApartment() {
+    thread_local bool initialised = false;
+    if (initialised)
+        return;
+    initialised = true;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+}
+
+void TApplication::Initialize() {
+    // COM is left to what needs it (InitializeComApartment).
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     title_ = TitleFromModule();

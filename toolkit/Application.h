@@ -75,3 +75,10 @@ template <typename F> void GuardedCall(F&& handler) noexcept {
         Application().HandleException();
     }
 }
+
+// Makes the calling thread a single-threaded apartment (OLE1 DDE off) the first time it is
+// called there; the thread stays one for the rest of its life. Called by what needs COM
+// (the folder picker, decoding a picture, accessibility tools) just before it, not at
+// start-up: a wizard that draws its banner from a ready-made bitmap and is never asked
+// for more does not load COM at all.
+void InitializeComApartment();

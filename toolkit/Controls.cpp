@@ -6,6 +6,8 @@
 #include "base/WinSystem.h"
 
 #include <commctrl.h>
+#include <algorithm>
+#include <cstring>
 #include <wincodec.h>
 
 namespace {
@@ -273,6 +275,8 @@ bool TCheckListBox::SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& res
             return false;
         if (!accessible_)
             accessible_ = new TCheckListAccessible(this);
+        // Handing the object out marshals it: COM on this thread.
+        InitializeComApartment();
         result = LresultFromObject(__uuidof(IAccessible), wp, accessible_);
         return true;
     case kCheckListDefaultActionMessage:
@@ -482,21 +486,8 @@ void TPanel::PaintBackground(HDC dc, const RECT& rect) {
     }
 }
 
-// ---------------------------------------------------------------------------------------
-// TImage
-
-TImage::TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds)
-    : TWinControl(owner, parent) {
-    CreateHandle(WC_STATICW, u"", WS_VISIBLE | SS_OWNERDRAW, 0, bounds);
-}
-
-TImage::~TImage() {
-    if (bitmap_)
-        DeleteObject(bitmap_);
-}
-
-void TImage::LoadFromBytes(std::span<const uint8_t> bytes) {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+TPicturePixels DecodePicture(std::span<const uint8_t> bytes) {
+    InitializeComApartment();
     TComRef<IWICImagingFactory> factory;
     CheckHr(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                              IID_IWICImagingFactory, factory.PutVoid()));
@@ -515,11 +506,33 @@ void TImage::LoadFromBytes(std::span<const uint8_t> bytes) {
                                   nullptr, 0.0, WICBitmapPaletteTypeCustom));
     UINT width = 0, height = 0;
     CheckHr(converter->GetSize(&width, &height));
+    TPicturePixels picture;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.bgrx.resize(size_t{width} * height * 4);
+    CheckHr(converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(picture.bgrx.size()),
+                                  picture.bgrx.data()));
+    return picture;
+}
 
+// ---------------------------------------------------------------------------------------
+// TImage
+
+TImage::TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_STATICW, u"", WS_VISIBLE | SS_OWNERDRAW, 0, bounds);
+}
+
+TImage::~TImage() {
+    if (bitmap_)
+        DeleteObject(bitmap_);
+}
+
+void TImage::SetPicture(int width, int height, const std::function<void(uint8_t* bits)>& fill) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = static_cast<LONG>(width);
-    info.bmiHeader.biHeight = -static_cast<LONG>(height);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -527,18 +540,55 @@ void TImage::LoadFromBytes(std::span<const uint8_t> bytes) {
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap)
         ThrowLastError();
-    const HRESULT hr =
-        converter->CopyPixels(nullptr, width * 4, width * height * 4, static_cast<BYTE*>(bits));
-    if (FAILED(hr)) {
+    try {
+        fill(static_cast<uint8_t*>(bits));
+    } catch (...) {
         DeleteObject(bitmap);
-        CheckHr(hr);
+        throw;
     }
     if (bitmap_)
         DeleteObject(bitmap_);
     bitmap_ = bitmap;
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
+    width_ = width;
+    height_ = height;
     InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TImage::LoadFromBytes(std::span<const uint8_t> bytes) {
+    const TPicturePixels picture = DecodePicture(bytes);
+    SetPicture(picture.width, picture.height,
+               [&](uint8_t* bits) { std::copy(picture.bgrx.begin(), picture.bgrx.end(), bits); });
+}
+
+void TImage::LoadFromDib(std::span<const uint8_t> dib) {
+    BITMAPINFOHEADER header{};
+    if (dib.size() >= sizeof(header))
+        std::memcpy(&header, dib.data(), sizeof(header));
+    const int width = header.biWidth;
+    const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+    const int bytesPerPixel = header.biBitCount / 8;
+    if (dib.size() < sizeof(header) || header.biSize != sizeof(header) || header.biPlanes != 1 ||
+        header.biCompression != BI_RGB || (header.biBitCount != 24 && header.biBitCount != 32) ||
+        width <= 0 || height <= 0 || width > 0x4000 || height > 0x4000)
+        throw Exception(u"The bitmap is not an uncompressed 24- or 32-bit bitmap");
+    const size_t stride = (static_cast<size_t>(width) * bytesPerPixel + 3) & ~size_t{3};
+    if (dib.size() - sizeof(header) < stride * static_cast<size_t>(height))
+        throw Exception(u"The bitmap is shorter than its size says");
+    const uint8_t* rows = dib.data() + sizeof(header);
+    const bool bottomUp = header.biHeight > 0;
+    SetPicture(width, height, [&](uint8_t* bits) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* from =
+                rows + stride * static_cast<size_t>(bottomUp ? height - 1 - y : y);
+            uint8_t* to = bits + static_cast<size_t>(y) * width * 4;
+            for (int x = 0; x < width; ++x, from += bytesPerPixel, to += 4) {
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+                to[3] = 0;
+            }
+        }
+    });
 }
 
 void TImage::DrawAt(HDC dc, int x, int y, const RECT& clip) const {

@@ -3,6 +3,7 @@
 
 #include "Form.h"
 
+#include <functional>
 #include <map>
 #include <span>
 #include <vector>
@@ -142,13 +143,27 @@ private:
     TBevel bevel_;
 };
 
+// A picture's pixels, top row first, 4 bytes each: blue, green, red and one unused.
+struct TPicturePixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgrx;
+};
+
+// Decodes an image (JPEG, PNG, BMP) with the platform's imaging component (COM, which it
+// initialises on the calling thread).
+TPicturePixels DecodePicture(std::span<const uint8_t> bytes);
+
 // A picture drawn at its natural size from its top-left corner.
 class TImage : public TWinControl {
 public:
     TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds);
     ~TImage() override;
-    // Decodes an image (JPEG, PNG, BMP) with the platform's imaging component.
+    // Decodes an image (JPEG, PNG, BMP) with DecodePicture.
     void LoadFromBytes(std::span<const uint8_t> bytes);
+    // Takes a packed device-independent bitmap as a bitmap resource holds it (a
+    // BITMAPINFOHEADER, then the rows; 24 or 32 bits a pixel, uncompressed, bottom-up or
+    // top-down) as it is: no decoder, no COM. Raises an Exception for any other form.
+    void LoadFromDib(std::span<const uint8_t> dib);
     bool HasPicture() const { return bitmap_ != nullptr; }
     int PictureWidth() const { return width_; }
     int PictureHeight() const { return height_; }
@@ -158,6 +173,8 @@ public:
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    // A 32-bit top-down DIB section of that size, into which fill writes the rows.
+    void SetPicture(int width, int height, const std::function<void(uint8_t* bits)>& fill);
     HBITMAP bitmap_ = nullptr;
     int width_ = 0, height_ = 0;
 };

@@ -35,6 +35,7 @@ bool BrowseForFolder(const Text& title, Text& folder) {
     request.pszDisplayName = buffer;
     request.lpszTitle = W(title);
     request.ulFlags = BIF_RETURNONLYFSDIRS;
+    InitializeComApartment();
     PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&request);
     if (!item)
         return false;

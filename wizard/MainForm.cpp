@@ -113,6 +113,14 @@ TMainForm::TMainForm(TComponent* owner)
     OnCreate = Bind(this, &TMainForm::FormCreate);
     OnClose = Bind(this, &TMainForm::FormClose);
 
-    // The banner picture; without it the banner column keeps the window's colour.
-    GuardedCall([&] { Image1->LoadFromBytes(ResourceBytes(WizardResourceModule(), u"BANNER")); });
+    // The banner picture; without it the banner column keeps the window's colour. The pack
+    // tool stores it also as a bitmap of the pixels the column shows, drawn without COM
+    // and a decoder; an executable without that bitmap decodes the JPEG.
+    GuardedCall([&] {
+        const HMODULE module = WizardResourceModule();
+        if (HasResource(module, u"BANNER", RT_BITMAP))
+            Image1->LoadFromDib(ResourceBytes(module, u"BANNER", RT_BITMAP));
+        else
+            Image1->LoadFromBytes(ResourceBytes(module, u"BANNER"));
+    });
 }

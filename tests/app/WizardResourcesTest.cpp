@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -111,6 +113,40 @@ TEST_F(WizardExecutable, BannerIsAJpegOf165By315) {
     image.LoadFromBytes(jpeg);
     EXPECT_EQ(image.PictureWidth(), 165);
     EXPECT_EQ(image.PictureHeight(), 315);
+}
+
+// The bitmap the wizard draws at start-up instead of decoding the JPEG: a packed 24-bit
+// bottom-up bitmap with exactly the JPEG's pixels as the platform decodes them.
+TEST_F(WizardExecutable, BannerBitmapHoldsTheDecodedJpegPixels) {
+    const auto dib = Bytes(L"BANNER", RT_BITMAP);
+    ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, dib.data(), sizeof(header));
+    EXPECT_EQ(header.biSize, sizeof(header));
+    EXPECT_EQ(header.biPlanes, 1);
+    EXPECT_EQ(header.biBitCount, 24);
+    EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
+    ASSERT_EQ(header.biWidth, 165);
+    ASSERT_EQ(header.biHeight, 315); // bottom-up
+    const size_t stride = (165 * 3 + 3) & ~size_t{3};
+    ASSERT_EQ(dib.size(), sizeof(header) + stride * 315);
+
+    const TPicturePixels jpeg = DecodePicture(Bytes(L"BANNER", MAKEINTRESOURCEW(10)));
+    ASSERT_EQ(jpeg.width, 165);
+    ASSERT_EQ(jpeg.height, 315);
+    size_t differing = 0, colours = 0;
+    std::vector<uint32_t> seen;
+    for (int y = 0; y < 315; ++y)
+        for (int x = 0; x < 165; ++x) {
+            const uint8_t* stored = dib.data() + sizeof(header) + stride * (314 - y) + x * 3;
+            const uint8_t* decoded = jpeg.bgrx.data() + (size_t(y) * 165 + x) * 4;
+            differing += std::memcmp(stored, decoded, 3) != 0;
+            seen.push_back(stored[0] | stored[1] << 8 | stored[2] << 16);
+        }
+    EXPECT_EQ(differing, 0u);
+    std::sort(seen.begin(), seen.end());
+    colours = static_cast<size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+    EXPECT_GT(colours, 100u); // a picture, not a filled area
 }
 
 TEST_F(WizardExecutable, SamplePackageIsStoredByteForByte) {

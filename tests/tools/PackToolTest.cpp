@@ -12,12 +12,14 @@
 #include "tools/pack/IconFile.h"
 #include "tools/pack/PeResources.h"
 #include "tools/pack/VersionResource.h"
+#include "toolkit/Controls.h"
 #include "wizard/BrandingSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -61,6 +63,30 @@ std::optional<Bytes> Resource(HMODULE module, LPCWSTR type, LPCWSTR name) {
         return std::nullopt;
     const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, info)));
     return Bytes(data, data + SizeofResource(module, info));
+}
+
+// The installer's banner bitmap holds the JPEG's pixels as the platform decodes them: a
+// packed 24-bit bottom-up bitmap of the picture's size (at most the banner column's).
+void ExpectBannerBitmapOf(HMODULE module, const Bytes& jpeg) {
+    const auto dib = Resource(module, RT_BITMAP, L"BANNER");
+    ASSERT_TRUE(dib);
+    BITMAPINFOHEADER header;
+    ASSERT_GE(dib->size(), sizeof(header));
+    std::memcpy(&header, dib->data(), sizeof(header));
+    const TPicturePixels picture = DecodePicture(jpeg);
+    const int width = std::min(picture.width, 165), height = std::min(picture.height, 315);
+    ASSERT_EQ(header.biWidth, width);
+    ASSERT_EQ(header.biHeight, height);
+    ASSERT_EQ(header.biBitCount, 24);
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t{3};
+    ASSERT_EQ(dib->size(), sizeof(header) + stride * height);
+    size_t differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            differing +=
+                std::memcmp(dib->data() + sizeof(header) + stride * (height - 1 - y) + x * 3,
+                            picture.bgrx.data() + (size_t(y) * picture.width + x) * 4, 3) != 0;
+    EXPECT_EQ(differing, 0u);
 }
 
 BOOL CALLBACK CollectId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR ids) {
@@ -317,6 +343,7 @@ TEST_F(PackedPackage, IconAndBannerAreReplaced) {
     }
     EXPECT_EQ(entries[0].width, 48);
     EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"BANNER"), ReadBytes(kFixtures + u"banner.jpg"));
+    ExpectBannerBitmapOf(module.Get(), ReadBytes(kFixtures + u"banner.jpg"));
 }
 
 TEST_F(PackedPackage, ChecksumIsTheFilesOwn) {
@@ -337,9 +364,9 @@ TEST_F(PackedPackage, ShowPrintsBrandingAndManifest) {
           "LabelFontSize3   = 14", "Manifest (LIST): 7 entries", "Nordlicht\\Leer.txt",
           "MQL4\\Indicators", "experts\\indicators", "(terminal folder)",
           "Icon MAINICON: 48x48 32-bit", "Banner: 165 x 315 JPEG",
-          "Version resource:", "file version     = 3.1.0.0", "ProductVersion   = v3.1",
-          "FileDescription  = Nordlicht Setup", "CompanyName      = Nordlicht Handelssysteme GmbH",
-          "Signature: none"})
+          "Banner bitmap: 165 x 315 24-bit", "Version resource:", "file version     = 3.1.0.0",
+          "ProductVersion   = v3.1", "FileDescription  = Nordlicht Setup",
+          "CompanyName      = Nordlicht Handelssysteme GmbH", "Signature: none"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << Show(run);
     // Rows of the manifest table, as words: line, type, resource, size, file name (which
     // may hold spaces), new-layout subfolder, old-layout subfolder.
@@ -774,6 +801,9 @@ TEST(SampleSetup, CarriesTheSamplePackageByteForByte) {
     TResourceModule stub(kStub);
     EXPECT_EQ(Resource(module.Get(), RT_RCDATA, L"BANNER"),
               Resource(stub.Get(), RT_RCDATA, L"BANNER"));
+    // The wizard draws the stub's banner from a bitmap the tool made of it.
+    EXPECT_FALSE(Resource(stub.Get(), RT_BITMAP, L"BANNER"));
+    ExpectBannerBitmapOf(module.Get(), *Resource(stub.Get(), RT_RCDATA, L"BANNER"));
     EXPECT_EQ(Resource(module.Get(), RT_GROUP_ICON, L"MAINICON"),
               Resource(stub.Get(), RT_GROUP_ICON, L"MAINICON"));
 }

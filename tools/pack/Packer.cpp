@@ -12,10 +12,14 @@
 #include "base/Platform.h"
 #include "install/Manifest.h"
 #include "install/Payload.h"
+#include "toolkit/Controls.h"
 #include "wizard/BrandingSettings.h"
+#include "wizard/Layout.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -95,6 +99,40 @@ TStubInfo InspectStub(const Text& stub) {
     return info;
 }
 
+// The banner as the wizard's banner column shows it (the picture's top-left corner, at most
+// the column's size, neither stretched nor centred), decoded here as the wizard would
+// decode it, stored as a packed 24-bit bottom-up bitmap: the wizard draws it at start-up
+// without COM and a decoder.
+TBytes BannerBitmap(const Text& file, std::span<const uint8_t> jpeg) {
+    TPicturePixels picture;
+    try {
+        picture = DecodePicture(jpeg);
+    } catch (const Exception& error) {
+        throw Exception(
+            FormatText(u"The banner \"%s\" cannot be decoded: %s", {file, error.Message()}));
+    }
+    const int width = std::min(picture.width, Layout::Image1.bounds.width);
+    const int height = std::min(picture.height, Layout::Image1.bounds.height);
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t{3};
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(header);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(stride * height);
+    TBytes dib(sizeof(header) + stride * height);
+    std::memcpy(dib.data(), &header, sizeof(header));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = picture.bgrx.data() + size_t(y) * picture.width * 4;
+        uint8_t* to = dib.data() + sizeof(header) + stride * (height - 1 - y);
+        for (int x = 0; x < width; ++x, from += 4, to += 3)
+            std::memcpy(to, from, 3);
+    }
+    return dib;
+}
+
 // Removes the temporary output unless it was put in place.
 class TTemporaryFile {
 public:
@@ -115,7 +153,7 @@ private:
 };
 
 struct TResourceWrite {
-    const wchar_t* type; // RT_RCDATA, RT_ICON, RT_GROUP_ICON, RT_VERSION
+    const wchar_t* type; // RT_RCDATA, RT_BITMAP, RT_ICON, RT_GROUP_ICON, RT_VERSION
     Text name;           // empty: numbered by id
     WORD id = 0;
     WORD language = 0;
@@ -298,6 +336,19 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
     }
     if (!banner.empty())
         writes.push_back({RT_RCDATA, u"BANNER", 0, stub.bannerLanguage, banner, {}});
+    if (options.mode == TPackMode::Pack) {
+        // The bitmap of the banner the installer shows: the new one, or the stub's own.
+        TBytes shown = banner;
+        Text shownFile = options.banner;
+        if (shown.empty()) {
+            TResourceModule module(stubPath);
+            const auto bytes = ResourceBytes(module.Get(), u"BANNER");
+            shown.assign(bytes.begin(), bytes.end());
+            shownFile = stubPath;
+        }
+        writes.push_back(
+            {RT_BITMAP, u"BANNER", 0, stub.bannerLanguage, BannerBitmap(shownFile, shown), {}});
+    }
     // What Explorer, the task manager and the elevation prompt show of the installer, from
     // the branding as the wizard reads it; the wizard itself never reads this resource.
     TBrandingSettings branding;
@@ -506,6 +557,16 @@ int RunShow(const Text& executable, const TToolOutput& output) {
               u", " + Num(banner->size) + u" bytes");
     } else {
         print(u"Banner: missing");
+    }
+    if (HRSRC bitmap = FindResourceW(module.Get(), L"BANNER", RT_BITMAP)) {
+        BITMAPINFOHEADER header{};
+        if (SizeofResource(module.Get(), bitmap) >= sizeof(header))
+            std::memcpy(&header, LockResource(LoadResource(module.Get(), bitmap)), sizeof(header));
+        print(u"Banner bitmap: " + SignedNum(header.biWidth) + u" x " +
+              SignedNum(std::abs(header.biHeight)) + u" " + Num(header.biBitCount) + u"-bit, " +
+              Num(SizeofResource(module.Get(), bitmap)) + u" bytes");
+    } else {
+        print(u"Banner bitmap: none (the wizard decodes the JPEG)");
     }
 
     HRSRC version = FindResourceW(module.Get(), MAKEINTRESOURCEW(kVersionId), RT_VERSION);

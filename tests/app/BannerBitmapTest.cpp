@@ -1,0 +1,114 @@
+// The banner as the real wizard window shows it under Xvfb: drawn from the bitmap that the
+// pack tool stores in the installer, with no COM on the window's thread, and from the JPEG
+// in an executable without that bitmap (the bare stub).
+#include "WizardTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <thread>
+
+namespace {
+
+// The rows of the banner column above the banner labels: there the screen shows the
+// picture alone.
+constexpr int kWidth = 165;
+constexpr int kRows = 225;
+
+// Blue, green, red of each pixel of the area as the screen shows it, top row first.
+std::vector<uint8_t> ScreenArea(HWND window, int width, int height) {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    std::vector<uint8_t> out;
+    for (int p = 0; p < width * height; ++p)
+        out.insert(out.end(), static_cast<uint8_t*>(bits) + p * 4,
+                   static_cast<uint8_t*>(bits) + p * 4 + 3);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+// The same area of the module's JPEG banner, decoded.
+std::vector<uint8_t> DecodedBannerArea(HMODULE module, int width, int height) {
+    const TPicturePixels picture = DecodePicture(ResourceBytes(module, u"BANNER"));
+    std::vector<uint8_t> out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = picture.bgrx.data() + (size_t(y) * picture.width + x) * 4;
+            out.insert(out.end(), p, p + 3);
+        }
+    return out;
+}
+
+struct BannerCase {
+    const char* name;
+    const wchar_t* executable;
+    bool bitmap;      // the executable carries the banner bitmap
+    bool comExpected; // the window's thread is in a COM apartment after showing the banner
+};
+
+} // namespace
+
+TEST(BannerBitmap, TheWindowShowsTheBannerFromTheBitmapWithoutComOrFromTheJpeg) {
+    DialogRecorder dialogs;
+    Application().Initialize();
+    const BannerCase cases[] = {
+        {"installer packed by the tool", ORV_WIZARD_EXE, true, false},
+        {"bare stub", ORV_STUB_EXE, false, true},
+    };
+    for (const BannerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HMODULE module = LoadLibraryExW(c.executable, nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(module, nullptr) << GetLastError();
+        EXPECT_EQ(HasResource(module, u"BANNER", RT_BITMAP), c.bitmap);
+        SetWizardResourceModule(module);
+        // Decoded on this thread: the window's thread must not get COM from the test.
+        const std::vector<uint8_t> expected = DecodedBannerArea(module, kWidth, kRows);
+        std::vector<uint8_t> shown;
+        HRESULT comState = S_OK;
+        // A thread of its own for each window: the COM state is the window's thread's.
+        std::thread([&] {
+            auto form = std::make_unique<TMainForm>(nullptr);
+            form->DoCreate();
+            form->Show();
+            SetWindowPos(form->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            // Until the screen shows the picture (a loaded machine paints late).
+            PumpUntil(
+                [&] {
+                    shown = ScreenArea(form->Handle(), kWidth, kRows);
+                    return shown == expected;
+                },
+                15000);
+            // Entering the multithreaded apartment fails on a thread already in the
+            // single-threaded one.
+            comState = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            if (SUCCEEDED(comState))
+                CoUninitialize();
+            form.reset();
+        }).join();
+        SetWizardResourceModule(nullptr);
+        EXPECT_EQ(comState == RPC_E_CHANGED_MODE, c.comExpected) << std::hex << comState;
+        ASSERT_EQ(shown.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            differing += shown[i] != expected[i];
+        EXPECT_EQ(differing, 0u);
+        FreeLibrary(module);
+    }
+}
