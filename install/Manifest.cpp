@@ -23,6 +23,39 @@ TManifestEntry ParseManifestLine(TextView line) {
     return entry;
 }
 
+std::optional<Text> JoinManifestLine(const TManifestEntry& entry) {
+    const auto gives = [&entry](const Text& line) {
+        return !line.empty() && ParseManifestLine(line) == entry;
+    };
+    constexpr TextView kSeparators = u": ";
+
+    if (entry.resourceName.empty() && entry.fileName.find(u' ') == Text::npos &&
+        gives(entry.fileName))
+        return entry.fileName;
+
+    if (!entry.type.empty() && entry.type.find_first_of(kSeparators) == Text::npos) {
+        Text line = entry.type + u':' + entry.resourceName + u' ' + entry.fileName;
+        if (gives(line))
+            return line;
+    }
+
+    if (entry.type.empty()) {
+        Text bare = entry.resourceName + u' ' + entry.fileName;
+        if (gives(bare))
+            return bare;
+        Text withColon = u':' + bare;
+        if (gives(withColon))
+            return withColon;
+    }
+
+    if (const size_t space = entry.type.find(u' '); space != Text::npos) {
+        Text line = entry.type.substr(0, space) + u' ' + entry.fileName;
+        if (gives(line))
+            return line;
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 struct TSubfolderRow {

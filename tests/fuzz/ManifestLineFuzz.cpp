@@ -13,7 +13,6 @@
 // lies under "MQL4" (new layout) or "experts" (old layout) unless it is empty.
 #include "FuzzSupport.h"
 #include "install/Manifest.h"
-#include "tests/install/ManifestOracle.h"
 
 namespace {
 

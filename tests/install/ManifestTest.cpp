@@ -1,6 +1,5 @@
 // Manifest lines and the type-to-subfolder table.
 #include "install/Manifest.h"
-#include "tests/install/ManifestOracle.h"
 
 #include <gtest/gtest.h>
 
