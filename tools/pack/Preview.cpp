@@ -247,7 +247,6 @@ void WritePng(const TPicture& picture, const Text& path) {
 void ShootPages(const TExampleComputer& computer, const Text& outFolder) {
     TDialogGuard dialogs;
     Application().Initialize();
-    Application().MainFormOnTaskBar = true;
     const auto form = std::make_unique<TMainForm>(nullptr);
     // The picker of Browse answers with the example folder.
     const Text browsed = computer.browsedFolder;
