@@ -32,6 +32,8 @@ orv_private_display() {
             sleep 0.05
         done
         if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$pid" 2>/dev/null; then
+            # Wine's first window fails on a server that has only just opened its socket.
+            sleep 1
             orv_at_exit "kill $pid 2>/dev/null"
             for prefix in "$@"; do
                 orv_at_exit "WINEPREFIX='$prefix' wineserver -k 2>/dev/null"
