@@ -227,6 +227,22 @@ bool TWinControl::Visible() const {
     return (GetWindowLongW(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
+void TWinControl::BeginUpdate() {
+    if (updating_ || !Visible())
+        return;
+    updating_ = true;
+    SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
+}
+
+void TWinControl::EndUpdate() {
+    if (!updating_)
+        return;
+    updating_ = false;
+    SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(handle_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 void TWinControl::SetVisible(bool visible) {
     if (visible != Visible()) {
         if (!visible && GetFocus() == handle_) {

@@ -50,6 +50,13 @@ public:
 
     bool Visible() const;
     void SetVisible(bool visible);
+    // Stops drawing the control and its children (WM_SETREDRAW) until EndUpdate, which
+    // repaints them once: changes in between (controls shown and hidden, captions) cost no
+    // painting. Meanwhile the window counts as hidden (its visible style is cleared), so
+    // nothing that asks for that, such as a dialog looking for its owner, may run between.
+    void BeginUpdate();
+    // Ends BeginUpdate; nothing when none is in effect.
+    void EndUpdate();
     bool Enabled() const;
     void SetEnabled(bool enabled);
 
@@ -93,6 +100,7 @@ protected:
     TFontSpec font_;
     std::vector<TWinControl*> children_;
     HBRUSH brush_ = nullptr;
+    bool updating_ = false;
 
 public:
     const std::vector<TWinControl*>& Children() const { return children_; }

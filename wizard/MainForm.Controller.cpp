@@ -39,6 +39,16 @@ void TMainForm::Button_NextClick(TComponent*) {
         Close();
         return;
     }
+    // The copy page is put up and the run's results set without painting in between: the
+    // run pumps no messages, and Wine would otherwise paint each change as it is made. The
+    // window is drawn once when the page is complete, or before the error box of a
+    // failure (RunInstallation, or this scope's end when the failure leaves as an exception).
+    struct TPageUpdate {
+        TMainForm& form;
+        ~TPageUpdate() { form.EndUpdate(); }
+    } update{*this};
+    if (page + 1 == PageCopy)
+        BeginUpdate();
     SetWizardPage(page + 1);
     ShowPage(WizardPage());
     if (WizardPage() == PageDestination)

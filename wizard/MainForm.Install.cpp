@@ -40,6 +40,7 @@ void TMainForm::RunInstallation() {
     Button_Next->SetBounds(next);
 
     if (result.FilesMissing > 0) {
+        EndUpdate(); // the box is owned by the window, which must count as visible
         ShowError(u"Orvane Wizard was not able to install files on your computer due to an "
                   u"unknown error. Installation wizard will quit!");
         Close();
