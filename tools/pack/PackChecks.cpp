@@ -14,22 +14,21 @@
 #include <set>
 #include <string>
 
-namespace {
-
-constexpr std::array<TextView, 11> kTypes{u"ea",        u"file",    u"image", u"include",
-                                          u"indicator", u"library", u"log",   u"preset",
-                                          u"project",   u"script",  u"other"};
-
 Text Num(int64_t value) {
     return FromUtf8(std::to_string(value));
 }
 
-// "$C0C0C0": a colour as the branding text writes it.
 Text HexColour(int32_t value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "$%06X", static_cast<unsigned>(value));
     return FromUtf8(buffer);
 }
+
+namespace {
+
+constexpr std::array<TextView, 11> kTypes{u"ea",        u"file",    u"image", u"include",
+                                          u"indicator", u"library", u"log",   u"preset",
+                                          u"project",   u"script",  u"other"};
 
 // A text between double quotes, control characters spelled out so a message stays on one
 // line and shows what is really there.

@@ -11,6 +11,11 @@
 #include <span>
 #include <vector>
 
+// A number in decimal digits, as the tool's messages and the branding text write it.
+Text Num(int64_t value);
+// "$C0C0C0": a colour as the branding text writes it.
+Text HexColour(int32_t value);
+
 enum class TSeverity { Warning, Error };
 
 // One finding: where it is, what is wrong and how to fix it, each on one line.

@@ -46,16 +46,6 @@ Text NumberedName(const Text& name, size_t n) {
     return name.substr(0, dot) + u"-" + FromUtf8(std::to_string(n)) + name.substr(dot);
 }
 
-Text Num(int64_t value) {
-    return FromUtf8(std::to_string(value));
-}
-
-Text HexColour(int32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "$%06X", static_cast<unsigned>(value));
-    return FromUtf8(buffer);
-}
-
 } // namespace
 
 std::optional<Text> TypeForMql4Subfolder(TextView folder) {

@@ -4,12 +4,12 @@
 #include "PackChecks.h"
 #include "PackFiles.h"
 #include "PeResources.h"
-#include "base/WinSystem.h"
 #include "VersionResource.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
-#include "base/WinFile.h"
 #include "base/Platform.h"
+#include "base/WinFile.h"
+#include "base/WinSystem.h"
 #include "install/Manifest.h"
 #include "install/Payload.h"
 #include "toolkit/Controls.h"
@@ -26,13 +26,6 @@
 #include <windows.h>
 
 namespace {
-
-Text Num(uint64_t value) {
-    return FromUtf8(std::to_string(value));
-}
-Text SignedNum(int64_t value) {
-    return FromUtf8(std::to_string(value));
-}
 
 bool SamePath(const Text& a, const Text& b) {
     return !a.empty() && !b.empty() && CompareTextIgnoreCase(FullPathName(a), FullPathName(b)) == 0;
@@ -487,9 +480,9 @@ int RunShow(const Text& executable, const TToolOutput& output) {
             {u"LabelColor2", ColourText(b.LabelColor2)},
             {u"LabelColor3", ColourText(b.LabelColor3)},
             {u"ProductURLColor", ColourText(b.ProductURLColor)},
-            {u"LabelFontSize1", SignedNum(b.LabelFontSize1)},
-            {u"LabelFontSize2", SignedNum(b.LabelFontSize2)},
-            {u"LabelFontSize3", SignedNum(b.LabelFontSize3)}};
+            {u"LabelFontSize1", Num(b.LabelFontSize1)},
+            {u"LabelFontSize2", Num(b.LabelFontSize2)},
+            {u"LabelFontSize3", Num(b.LabelFontSize3)}};
         for (const auto& [key, value] : values)
             print(u"  " + Padded(key, 17) + u"= " + value);
     } else {
@@ -562,8 +555,8 @@ int RunShow(const Text& executable, const TToolOutput& output) {
         BITMAPINFOHEADER header{};
         if (SizeofResource(module.Get(), bitmap) >= sizeof(header))
             std::memcpy(&header, LockResource(LoadResource(module.Get(), bitmap)), sizeof(header));
-        print(u"Banner bitmap: " + SignedNum(header.biWidth) + u" x " +
-              SignedNum(std::abs(header.biHeight)) + u" " + Num(header.biBitCount) + u"-bit, " +
+        print(u"Banner bitmap: " + Num(header.biWidth) + u" x " + Num(std::abs(header.biHeight)) +
+              u" " + Num(header.biBitCount) + u"-bit, " +
               Num(SizeofResource(module.Get(), bitmap)) + u" bytes");
     } else {
         print(u"Banner bitmap: none (the wizard decodes the JPEG)");

@@ -1,9 +1,10 @@
 #include "Preview.h"
-#include "base/WinSystem.h"
-
+#include "PackChecks.h"
+#include "PackFiles.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/WinFile.h"
+#include "base/WinSystem.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 #include "wizard/DestinationList.h"
@@ -23,14 +24,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-Text Num(uint64_t value) {
-    return FromUtf8(std::to_string(value));
-}
-
-Text LastErrorText() {
-    return SystemErrorMessage(GetLastError());
-}
-
 void CheckHr(HRESULT hr, TextView what) {
     if (FAILED(hr))
         throw Exception(FormatText(u"Cannot %s. %s", {what, SystemErrorMessage(hr)}));
@@ -40,16 +33,6 @@ void MakeFolder(const Text& folder) {
     if (!CreateDirectoryW(W(folder), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         throw Exception(
             FormatText(u"Cannot create the folder \"%s\". %s", {folder, LastErrorText()}));
-}
-
-void WriteFileBytes(const Text& path, std::span<const uint8_t> bytes) {
-    const TFileHandle file(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    if (!file.Valid() ||
-        !WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size())
-        throw Exception(FormatText(u"Cannot write the file \"%s\". %s", {path, LastErrorText()}));
 }
 
 // Removes a folder with everything in it; what cannot be removed stays.
@@ -121,14 +104,14 @@ TExampleComputer MakeExampleComputer(const Text& root) {
         MakeFolder(folder);
     // The terminals are found by their terminal.exe; its bytes do not matter.
     for (const Text& terminal : {newTerminal, oldTerminal})
-        WriteFileBytes(terminal + u"\\terminal.exe", {});
+        WriteWholeFile(terminal + u"\\terminal.exe", {});
     // origin.txt names the installation folder, in UTF-16 with its byte-order mark.
     std::vector<uint8_t> origin{0xFF, 0xFE};
     for (char16_t c : newTerminal) {
         origin.push_back(static_cast<uint8_t>(c & 0xFF));
         origin.push_back(static_cast<uint8_t>(c >> 8));
     }
-    WriteFileBytes(dataFolder + u"\\origin.txt", origin);
+    WriteWholeFile(dataFolder + u"\\origin.txt", origin);
     computer.newTerminal = IncludeTrailingDelimiter(newTerminal);
     computer.dataFolder = IncludeTrailingDelimiter(dataFolder);
     return computer;
