@@ -13,6 +13,7 @@
 #include <cctype>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -179,6 +180,10 @@ const TTabCase kTabCases[] = {
      }},
 };
 
+void PrintTo(const TTabCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TabOrderTest : public testing::TestWithParam<TTabCase> {};
 
 TEST_P(TabOrderTest, TabAndShiftTabWalkTheFocusableControlsRound) {
@@ -191,17 +196,21 @@ TEST_P(TabOrderTest, TabAndShiftTabWalkTheFocusableControlsRound) {
     for (size_t step = 1; step <= n; ++step) {
         const TWinControl* want = order[step % n];
         Type({VK_TAB});
-        EXPECT_TRUE(PumpUntil([&] { return GetFocus() == want->Handle(); }, 3000))
-            << "Tab " << step << ": focus on " << NameOf(GetFocus()) << ", expected "
-            << NameOf(want->Handle());
+        const bool moved = PumpUntil([&] { return GetFocus() == want->Handle(); }, 3000);
+        EXPECT_TRUE(moved) << "Tab " << step << ": focus on " << NameOf(GetFocus()) << ", expected "
+                           << NameOf(want->Handle());
+        if (!moved)
+            break;
     }
     // Backwards once round: from the first control to the last, and so on.
     for (size_t step = 1; step <= n; ++step) {
         const TWinControl* want = order[(n - step % n) % n];
         Type({VK_SHIFT, VK_TAB});
-        EXPECT_TRUE(PumpUntil([&] { return GetFocus() == want->Handle(); }, 3000))
-            << "Shift+Tab " << step << ": focus on " << NameOf(GetFocus()) << ", expected "
-            << NameOf(want->Handle());
+        const bool moved = PumpUntil([&] { return GetFocus() == want->Handle(); }, 3000);
+        EXPECT_TRUE(moved) << "Shift+Tab " << step << ": focus on " << NameOf(GetFocus())
+                           << ", expected " << NameOf(want->Handle());
+        if (!moved)
+            break;
     }
     // Tab never reaches the check box's own handling: its state is unchanged.
     EXPECT_FALSE(f.check->Checked());
@@ -233,6 +242,10 @@ const TAccessCase kAccessCases[] = {
      [](TKeyboardForm&) -> TButton* { return nullptr; }},
 };
 
+void PrintTo(const TAccessCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class AccessKeyTest : public testing::TestWithParam<TAccessCase> {};
 
 TEST_P(AccessKeyTest, AltLetterPressesTheButtonThatCarriesIt) {
@@ -246,10 +259,14 @@ TEST_P(AccessKeyTest, AltLetterPressesTheButtonThatCarriesIt) {
         // The button takes the focus, as a click would give it.
         EXPECT_EQ(GetFocus(), pressed->Handle()) << "focus on " << NameOf(GetFocus());
         f.ClicksOf(pressed) = 0;
+        f.Settle();
+    } else {
+        // The focus stays where it was: the space bar typed next toggles the check box.
+        Type({VK_SPACE});
+        EXPECT_TRUE(PumpUntil([&] { return f.innerCheck->Checked(); }, 3000))
+            << "focus on " << NameOf(GetFocus());
     }
-    f.Settle();
     EXPECT_EQ(f.clicks, std::vector<int>(4)) << "clicks of First, Inner, Middle, Last";
-    EXPECT_FALSE(f.innerCheck->Checked());
 }
 
 INSTANTIATE_TEST_SUITE_P(Form, AccessKeyTest, testing::ValuesIn(kAccessCases),
