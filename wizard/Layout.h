@@ -8,7 +8,7 @@
 enum class TParent { Window, Panel2 };
 
 // One control of the window, described once: its parent, place, tab order and caption.
-struct TControlSpec {
+struct TControlRow {
     TParent parent = TParent::Window;
     TBounds bounds;
     int tabOrder = -1;
@@ -22,40 +22,39 @@ constexpr int ClientWidth = 534;
 constexpr int ClientHeight = 370;
 
 // On the window, in the order they are created.
-constexpr TControlSpec Image1{.bounds = {0, 0, 165, 315}};
-constexpr TControlSpec Label_Name1{.bounds = {72, 225, 88, 21}, .caption = u"APP Name"};
-constexpr TControlSpec Label_Name2{.bounds = {57, 250, 103, 21}, .caption = u"App License"};
-constexpr TControlSpec Label_Name3{.bounds = {57, 275, 103, 21}, .caption = u"APP Version"};
-constexpr TControlSpec Label_URL{.bounds = {0, 301, 165, 13}, .caption = u"www.example.com"};
-constexpr TControlSpec Panel2{.bounds = {166, 0, 367, 315}, .tabOrder = 3};
+constexpr TControlRow Image1{.bounds = {0, 0, 165, 315}};
+constexpr TControlRow Label_Name1{.bounds = {72, 225, 88, 21}, .caption = u"APP Name"};
+constexpr TControlRow Label_Name2{.bounds = {57, 250, 103, 21}, .caption = u"App License"};
+constexpr TControlRow Label_Name3{.bounds = {57, 275, 103, 21}, .caption = u"APP Version"};
+constexpr TControlRow Label_URL{.bounds = {0, 301, 165, 13}, .caption = u"www.example.com"};
+constexpr TControlRow Panel2{.bounds = {166, 0, 367, 315}, .tabOrder = 3};
 
 // Inside Panel2, in the order they are created.
-constexpr TControlSpec Label_Title{
+constexpr TControlRow Label_Title{
     .parent = TParent::Panel2, .bounds = {17, 16, 27, 16}, .caption = u"Title"};
-constexpr TControlSpec Label_Text1{
+constexpr TControlRow Label_Text1{
     .parent = TParent::Panel2, .bounds = {17, 59, 28, 13}, .caption = u"Text1"};
-constexpr TControlSpec Label_Text2{
+constexpr TControlRow Label_Text2{
     .parent = TParent::Panel2, .bounds = {17, 137, 28, 13}, .caption = u"Text2"};
-constexpr TControlSpec Log{.parent = TParent::Panel2, .bounds = {17, 168, 340, 136}, .tabOrder = 4};
-constexpr TControlSpec CLB{.parent = TParent::Panel2, .bounds = {17, 156, 340, 117}, .tabOrder = 1};
-constexpr TControlSpec CheckBox_RunMT4{.parent = TParent::Panel2,
-                                       .bounds = {17, 196, 97, 17},
-                                       .tabOrder = 2,
-                                       .caption = u"Run Metatrader"};
-constexpr TControlSpec Button_MT4_Search_Cancel{
+constexpr TControlRow Log{.parent = TParent::Panel2, .bounds = {17, 168, 340, 136}, .tabOrder = 4};
+constexpr TControlRow CLB{.parent = TParent::Panel2, .bounds = {17, 156, 340, 117}, .tabOrder = 1};
+constexpr TControlRow CheckBox_RunMT4{.parent = TParent::Panel2,
+                                      .bounds = {17, 196, 97, 17},
+                                      .tabOrder = 2,
+                                      .caption = u"Run Metatrader"};
+constexpr TControlRow Button_MT4_Search_Cancel{
     .parent = TParent::Panel2, .bounds = {312, 156, 45, 18}, .tabOrder = 3, .caption = u"Cancel"};
-constexpr TControlSpec ProgressBar1{
+constexpr TControlRow ProgressBar1{
     .parent = TParent::Panel2, .bounds = {17, 156, 292, 17}, .tabOrder = 0};
 
 // On the window again, after the page area.
-constexpr TControlSpec Panel1{.bounds = {0, 315, 534, 2}, .tabOrder = 0};
-constexpr TControlSpec Button_Cancel{
+constexpr TControlRow Panel1{.bounds = {0, 315, 534, 2}, .tabOrder = 0};
+constexpr TControlRow Button_Cancel{
     .bounds = {434, 331, 92, 25}, .tabOrder = 1, .caption = u"&Cancel"};
-constexpr TControlSpec Button_Next{
-    .bounds = {336, 331, 92, 25}, .tabOrder = 2, .caption = u"&Next"};
-constexpr TControlSpec Button_Browse{
+constexpr TControlRow Button_Next{.bounds = {336, 331, 92, 25}, .tabOrder = 2, .caption = u"&Next"};
+constexpr TControlRow Button_Browse{
     .bounds = {434, 279, 92, 25}, .tabOrder = 4, .caption = u"&Browse..."};
-constexpr TControlSpec Button_SelectAll{
+constexpr TControlRow Button_SelectAll{
     .bounds = {183, 279, 58, 25}, .tabOrder = 5, .caption = u"Select All"};
 
 constexpr int CLBItemHeight = 13;

@@ -24,17 +24,17 @@ namespace {
 // A control as its layout row describes it: parent, place, tab order, and the caption
 // for the controls that have one; extra gives the other controls' own arguments.
 template <typename T, typename... Extra>
-T* Create(TMainForm* form, const TControlSpec& spec, Extra... extra) {
+T* Create(TMainForm* form, const TControlRow& row, Extra... extra) {
     TWinControl* parent = form;
-    if (spec.parent == TParent::Panel2)
+    if (row.parent == TParent::Panel2)
         parent = form->Panel2;
     T* control;
     if constexpr (std::is_constructible_v<T, TComponent*, TWinControl*, const TBounds&,
                                           const Text&>)
-        control = new T(form, parent, spec.bounds, Text(spec.caption));
+        control = new T(form, parent, row.bounds, Text(row.caption));
     else
-        control = new T(form, parent, spec.bounds, extra...);
-    control->TabOrder = spec.tabOrder;
+        control = new T(form, parent, row.bounds, extra...);
+    control->TabOrder = row.tabOrder;
     return control;
 }
 

@@ -109,14 +109,7 @@ TEST_F(Discovery, WithoutTerminalDataRootNoPairsAndTheWalkStillRuns) {
 }
 
 TEST_F(Discovery, OriginFileThatCannotBeOpenedStopsTheStartUpKeepingPairsSoFar) {
-    for (const Text name : {u"K1", u"K2", u"K3"})
-        DataFolder(name, Utf8Bytes(u"C:\\Terminal " + name));
-    const std::vector<Text> order = ListingOrder(dataRoot);
-    ASSERT_EQ(order.size(), 3u);
-    // The second data folder in listing order is held open without sharing.
-    const Text locked = dataRoot + order[1] + u"\\origin.txt";
-    const HANDLE holder = CreateFileW(W(locked), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto [order, locked, holder] = ThreeDataFoldersWithTheSecondLocked();
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
     auto form = OpenWizard();

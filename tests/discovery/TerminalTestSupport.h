@@ -198,4 +198,25 @@ protected:
         EXPECT_TRUE(WriteBytes(folder + u"origin.txt", origin));
         return folder;
     }
+
+    // Three data folders K1..K3 naming "C:\Terminal <name>"; the origin.txt of the second
+    // in listing order is held open without sharing until CloseHandle(holder).
+    struct TLockedOrigin {
+        std::vector<Text> order; // the data folders' names in listing order
+        Text locked;             // the origin.txt held open
+        HANDLE holder = INVALID_HANDLE_VALUE;
+    };
+    TLockedOrigin ThreeDataFoldersWithTheSecondLocked() {
+        for (const Text name : {u"K1", u"K2", u"K3"})
+            DataFolder(name, Utf8Bytes(u"C:\\Terminal " + name));
+        TLockedOrigin result;
+        result.order = ListingOrder(dataRoot);
+        EXPECT_EQ(result.order.size(), 3u);
+        if (result.order.size() != 3)
+            return result;
+        result.locked = dataRoot + result.order[1] + u"\\origin.txt";
+        result.holder = CreateFileW(W(result.locked), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        return result;
+    }
 };
