@@ -258,9 +258,11 @@ void Measure(const TServer& server, const TextList& manifest, int rounds, bool f
 
     // Each round's window run against the engine run of the same round (they follow each
     // other, so a change of the machine's load between rounds touches both alike).
-    std::vector<double> ratios;
-    for (size_t i = 0; i < window.size() && i < engine.size(); ++i)
+    std::vector<double> ratios, runRatios;
+    for (size_t i = 0; i < window.size() && i < engine.size(); ++i) {
         ratios.push_back(window[i] / engine[i]);
+        runRatios.push_back(parts[i].run / engine[i]);
+    }
     const auto part = [&](double TWindowParts::*member) {
         std::vector<double> values;
         for (const TWindowParts& p : parts)
@@ -276,10 +278,11 @@ void Measure(const TServer& server, const TextList& manifest, int rounds, bool f
     std::printf(
         "  %-8s window's parts (medians): click to the first log line %.1f ms, the run (first "
         "line to Done) %.1f ms, Done to the click's return %.1f ms, the log into the "
-        "control %.1f ms, paint and other messages %.1f ms\n",
+        "control %.1f ms, paint and other messages %.1f ms; the run against the engine of the "
+        "same round %.2f\n",
         fresh ? "fresh" : "replace", part(&TWindowParts::toRun), part(&TWindowParts::run),
         part(&TWindowParts::afterRun), part(&TWindowParts::logIntoControl),
-        part(&TWindowParts::paint));
+        part(&TWindowParts::paint), Median(runRatios));
 }
 
 } // namespace
