@@ -7,6 +7,9 @@
 // in the target's path turned on, as it runs on Windows. Taking turns, medians, for fresh
 // folders and for folders whose files are replaced. For comparison it also times appending the same
 // number of lines one by one to an edit control, which is how the log was written before.
+// Beside the medians it prints the median of each round's own ratio, the machine's load
+// average before and after, and where the window's time goes (the Log's change event marks
+// the run's first line and "Done"; the messages after the click are timed one by one).
 //
 // Usage: copy_step_bench [rounds]   (default 5)
 #include "bench/BenchSupport.h"
@@ -77,9 +80,38 @@ void RemoveFolders(const TServer& server) {
         RemoveTree(data);
 }
 
+// Where one window run's time goes, in seconds: from the click to the first log line (the
+// page change up to the run's start), from the first line to "Done" (the run), from "Done"
+// until the click returns (the page's results, the window's drawing turned back on), the
+// log put into the control (the memo's update message) and the rest of the messages (the
+// paint).
+struct TWindowParts {
+    double toRun = 0, run = 0, afterRun = 0, logIntoControl = 0, paint = 0;
+};
+
+// The load average of the machine, "1 min, 5 min, 15 min", when the system shows it (Linux
+// under Wine, whose drive Z: is the root folder).
+std::string LoadAverage() {
+    const HANDLE file = CreateFileW(L"Z:\\proc\\loadavg", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "unknown";
+    char buffer[128] = {};
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
+    CloseHandle(file);
+    std::string text(buffer, read);
+    // The first three fields.
+    size_t end = 0;
+    for (int field = 0; field < 3 && end != std::string::npos; ++field)
+        end = text.find(' ', end + (field ? 1 : 0));
+    return end == std::string::npos ? "unknown" : text.substr(0, end);
+}
+
 // One run through a fresh wizard window: page 2 with the folders checked, Next, then the
 // message loop until the Log control shows "Done". Returns the seconds from the click.
-double RunWindow(const TServer& server, size_t& logCharacters, double& updateSeconds) {
+double RunWindow(const TServer& server, size_t& logCharacters, double& updateSeconds,
+                 TWindowParts& parts) {
     auto form = std::make_unique<TMainForm>(nullptr);
     form->DoCreate();
     form->Timer1->SetEnabled(false); // no search: the folders are given
@@ -94,12 +126,39 @@ double RunWindow(const TServer& server, size_t& logCharacters, double& updateSec
     form->CLBClickCheck(form->CLB);
     Application().ProcessMessages();
 
+    // The first line and "Done" are added within the click; the Log announces each line.
+    double firstLine = 0, done = 0;
+    form->Log->OnChange = [&](TComponent*) {
+        const std::vector<Text>& lines = form->Log->Lines();
+        if (lines.size() == 1)
+            firstLine = Now();
+        if (!lines.empty() && lines.back() == u"Done")
+            done = Now();
+    };
     const double start = Now();
     SendMessageW(form->Button_Next->Handle(), BM_CLICK, 0, 0);
     const double clicked = Now();
-    Application().ProcessMessages();
+    // The message loop of ProcessMessages (no key is pressed, so nothing is pre-translated),
+    // each message's time counted by the window it was for.
+    parts = {};
+    MSG msg;
+    double before = clicked;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        const double after = Now();
+        const bool memo = msg.hwnd == form->Log->Handle() && msg.message >= WM_APP;
+        (memo ? parts.logIntoControl : parts.paint) += after - before;
+        before = after;
+    }
     const double seconds = Now() - start;
     updateSeconds = Now() - clicked;
+    form->Log->OnChange = nullptr;
+    if (firstLine == 0 || done == 0)
+        Fail("the window's run logged no line or no Done");
+    parts.toRun = firstLine - start;
+    parts.run = done - firstLine;
+    parts.afterRun = clicked - done;
 
     if (!form->Log->ControlUpToDate())
         Fail("the window's run did not end as it should");
@@ -155,8 +214,11 @@ void Measure(const TServer& server, const TextList& manifest, int rounds, bool f
     size_t characters = 0;
     double update = 0;
     std::vector<double> updates;
+    TWindowParts partsOfRun;
+    std::vector<TWindowParts> parts;
+    const std::string loadBefore = LoadAverage();
     // One unmeasured round of each: caches warm, and in replace mode the files exist.
-    RunWindow(server, characters, update);
+    RunWindow(server, characters, update, partsOfRun);
     RunEngine(server, manifest);
 
     std::vector<double> window, engine, checked;
@@ -168,8 +230,9 @@ void Measure(const TServer& server, const TextList& manifest, int rounds, bool f
             }
             const int method = (round + turn) % 3;
             if (method == 0) {
-                window.push_back(RunWindow(server, characters, update));
+                window.push_back(RunWindow(server, characters, update, partsOfRun));
                 updates.push_back(update);
+                parts.push_back(partsOfRun);
             } else if (method == 1) {
                 engine.push_back(RunEngine(server, manifest));
             } else {
@@ -192,6 +255,34 @@ void Measure(const TServer& server, const TextList& manifest, int rounds, bool f
     std::printf("  %-8s engine with the links in the path checked (as on Windows) %8.1f ms   ratio "
                 "to the engine %.2f\n",
                 fresh ? "fresh" : "replace", c * 1000, c / e);
+
+    // Each round's window run against the engine run of the same round (they follow each
+    // other, so a change of the machine's load between rounds touches both alike).
+    std::vector<double> ratios, runRatios;
+    for (size_t i = 0; i < window.size() && i < engine.size(); ++i) {
+        ratios.push_back(window[i] / engine[i]);
+        runRatios.push_back(parts[i].run / engine[i]);
+    }
+    const auto part = [&](double TWindowParts::*member) {
+        std::vector<double> values;
+        for (const TWindowParts& p : parts)
+            values.push_back(p.*member * 1000);
+        return Median(values);
+    };
+    std::printf("  %-8s median of the rounds' own ratios (window / engine of the same round) %.2f, "
+                "from %.2f to %.2f; load average (1, 5, 15 min) before %s, after %s\n",
+                fresh ? "fresh" : "replace", Median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), loadBefore.c_str(),
+                LoadAverage().c_str());
+    std::printf(
+        "  %-8s window's parts (medians): click to the first log line %.1f ms, the run (first "
+        "line to Done) %.1f ms, Done to the click's return %.1f ms, the log into the "
+        "control %.1f ms, paint and other messages %.1f ms; the run against the engine of the "
+        "same round %.2f\n",
+        fresh ? "fresh" : "replace", part(&TWindowParts::toRun), part(&TWindowParts::run),
+        part(&TWindowParts::afterRun), part(&TWindowParts::logIntoControl),
+        part(&TWindowParts::paint), Median(runRatios));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The accessibility object (MSAA IAccessible) of a check list box's client area.
 //
-// The check list is an owner-drawn list box whose check state lives in the item data, so
+// The check list is an owner-drawn list box whose check states the list object keeps, so
 // the system's own list-box object (where there is one) reads each entry's text but not
 // whether it is checked. This object answers for the list instead: one simple child per
 // entry, named with its text, role list item, checked when checked, selected and focused

@@ -180,42 +180,37 @@ TCheckListBox::~TCheckListBox() {
 }
 
 int TCheckListBox::Count() const {
-    return static_cast<int>(SendMessageW(handle_, LB_GETCOUNT, 0, 0));
+    return static_cast<int>(entries_.size());
 }
 
 Text TCheckListBox::Item(int index) const {
-    const auto length = SendMessageW(handle_, LB_GETTEXTLEN, index, 0);
-    if (length < 0)
-        return Text();
-    Text text(static_cast<size_t>(length) + 1, u'\0');
-    SendMessageW(handle_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(length));
-    return text;
+    return Contains(index) ? entries_[static_cast<size_t>(index)].text : Text();
 }
 
 int TCheckListBox::Add(const Text& text) {
     const auto index = SendMessageW(handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(text)));
     if (index < 0)
         throw Exception(u"Out of memory while adding to the list");
-    SendMessageW(handle_, LB_SETITEMDATA, index, 0);
+    // The list box is not sorted: the entry goes to the end, where the control put it.
+    entries_.insert(entries_.begin() + index, TEntry{text});
     return static_cast<int>(index);
 }
 
 void TCheckListBox::Clear() {
     SendMessageW(handle_, LB_RESETCONTENT, 0, 0);
+    entries_.clear();
 }
 
 bool TCheckListBox::Checked(int index) const {
-    const auto data = SendMessageW(handle_, LB_GETITEMDATA, index, 0);
-    return data != LB_ERR && data != 0;
+    return Contains(index) && entries_[static_cast<size_t>(index)].checked;
 }
 
 void TCheckListBox::SetChecked(int index, bool checked) {
-    const bool changed = index >= 0 && index < Count() && Checked(index) != checked;
-    SendMessageW(handle_, LB_SETITEMDATA, index, checked ? 1 : 0);
+    if (!Contains(index) || entries_[static_cast<size_t>(index)].checked == checked)
+        return;
+    entries_[static_cast<size_t>(index)].checked = checked;
     InvalidateItem(index);
-    if (changed)
-        NotifyWinEvent(EVENT_OBJECT_STATECHANGE, handle_, OBJID_CLIENT, index + 1);
+    NotifyWinEvent(EVENT_OBJECT_STATECHANGE, handle_, OBJID_CLIENT, index + 1);
 }
 
 int TCheckListBox::ItemIndex() const {
@@ -240,7 +235,7 @@ void TCheckListBox::InvalidateItem(int index) {
 }
 
 void TCheckListBox::Toggle(int index) {
-    if (index < 0 || index >= Count())
+    if (!Contains(index))
         return;
     SetChecked(index, !Checked(index));
     RaiseEvent(OnClickCheck, this);
@@ -412,11 +407,13 @@ bool TMemo::SubclassMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
 void TMemo::Add(const Text& line) {
     lines_.push_back(line);
     LinesChanged();
+    RaiseEvent(OnChange, this);
 }
 
 void TMemo::Clear() {
     lines_.clear();
     LinesChanged();
+    RaiseEvent(OnChange, this);
 }
 
 void TMemo::SetScrollBars(TScrollStyle scrollBars) {

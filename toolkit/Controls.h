@@ -48,7 +48,10 @@ public:
 class TCheckListAccessible;
 
 // A list of texts, each with a two-state check box, on the standard list box (owner drawn,
-// with strings; the check state is the item data). A click inside an entry's check box or
+// with strings). The object keeps the texts and check states in a list of its own beside
+// the control's, so reading them sends no message: under Wine every message to a control
+// costs about a tenth of a millisecond, and a run over the checked entries of a long list
+// would otherwise send three for each entry. A click inside an entry's check box or
 // the space bar toggles it and raises OnClickCheck; setting a flag from code does not.
 // Accessibility tools get the list's own object (CheckListAccessible.h) for its client
 // area, which also reads the check states, and a state-change event for every entry whose
@@ -76,8 +79,14 @@ protected:
     bool SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
+    struct TEntry {
+        Text text;
+        bool checked = false;
+    };
+    bool Contains(int index) const { return index >= 0 && index < Count(); }
     void Toggle(int index);
     void InvalidateItem(int index);
+    std::vector<TEntry> entries_;
     int checkWidth_ = 13;
     TCheckListAccessible* accessible_ = nullptr;
 };
@@ -105,6 +114,8 @@ public:
     void UpdateControl();
     // False while changes of the line list wait for the control.
     bool ControlUpToDate() const { return !updatePending_; }
+    // Raised after each change of the line list (Add, Clear), before the control shows it.
+    TNotifyEvent OnChange;
     void SetScrollBars(TScrollStyle scrollBars);
     TScrollStyle ScrollBars() const { return scrollBars_; }
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;

@@ -310,3 +310,81 @@ TEST_F(CheckListAccessible, AnotherProgramReadsTheSameAndChecksAnEntry) {
     DeleteFileW(W(output));
     EXPECT_EQ(lines, expected);
 }
+
+namespace {
+
+// The entries as the list box control itself holds them.
+std::vector<Text> ControlEntries(HWND list) {
+    std::vector<Text> entries;
+    const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
+        const auto length = SendMessageW(list, LB_GETTEXTLEN, i, 0);
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        entries.push_back(FromW(text.c_str()));
+    }
+    return entries;
+}
+
+// Pixels that are not the window colour inside an entry's check box, its frame left out,
+// as the screen shows them: a check mark draws some, an empty box none.
+int MarkedPixels(HWND list, int index, int checkWidth) {
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    const int top = item.top + (item.bottom - item.top - checkWidth) / 2;
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    HDC dc = GetDC(list);
+    int marked = 0;
+    for (int y = top + 3; y < top + checkWidth - 3; ++y)
+        for (int x = item.left + 4; x < item.left + 1 + checkWidth - 3; ++x)
+            marked += GetPixel(dc, x, y) != window ? 1 : 0;
+    ReleaseDC(list, dc);
+    return marked;
+}
+
+} // namespace
+
+// What the list answers from its own list of entries is what the control holds and shows,
+// through adding, checking, clearing and adding again: the same texts in the same order,
+// and a check mark drawn exactly for the checked entries. Indexes outside the list read as
+// an empty unchecked entry and checking one changes nothing.
+TEST_F(CheckListAccessible, EntriesAndChecksAreWhatTheControlHoldsAndShows) {
+    const HWND list = list_->Handle();
+    const auto expectShown = [&](const std::vector<Text>& texts, const std::vector<bool>& checks) {
+        ASSERT_EQ(list_->Count(), static_cast<int>(texts.size()));
+        EXPECT_EQ(ControlEntries(list), texts);
+        UpdateWindow(list);
+        for (int i = 0; i < list_->Count(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(list_->Item(i), texts[static_cast<size_t>(i)]);
+            EXPECT_EQ(list_->Checked(i), checks[static_cast<size_t>(i)]);
+            EXPECT_EQ(MarkedPixels(list, i, list_->CheckAreaWidth() - 2) > 0,
+                      checks[static_cast<size_t>(i)]);
+        }
+    };
+    Settle();
+    expectShown(entries_, {false, true, false, false});
+
+    list_->SetChecked(3, true);
+    list_->SetChecked(1, false);
+    Settle();
+    expectShown(entries_, {false, false, false, true});
+
+    changes_.clear();
+    list_->SetChecked(-1, true);
+    list_->SetChecked(4, true);
+    Settle();
+    EXPECT_TRUE(changes_.empty());
+    EXPECT_EQ(list_->Item(4), u"");
+    EXPECT_FALSE(list_->Checked(-1));
+    expectShown(entries_, {false, false, false, true});
+
+    list_->Clear();
+    EXPECT_EQ(list_->Count(), 0);
+    EXPECT_TRUE(ControlEntries(list).empty());
+    EXPECT_EQ(list_->Add(u"G:\\New Terminal\\"), 0);
+    EXPECT_EQ(list_->Add(u"H:\\"), 1);
+    list_->SetChecked(1, true);
+    Settle();
+    expectShown({u"G:\\New Terminal\\", u"H:\\"}, {false, true});
+}

@@ -84,9 +84,23 @@ TEST(CopyLog, LongLogReachesTheControlWholeAndEndsInDone) {
     const std::vector<Text> folders = MakeTerminals(temp, 100);
     DialogRecorder dialogs;
     auto form = OpenWizard();
+    // Each change of the list is announced as it is made; the control follows later.
+    std::vector<size_t> announced;
+    bool controlBehind = true;
+    form->Log->OnChange = [&](TComponent*) {
+        announced.push_back(form->Log->Lines().size());
+        controlBehind = controlBehind && !form->Log->ControlUpToDate();
+    };
     InstallInto(*form, folders);
     ASSERT_EQ(form->WizardPage(), PageCopy);
     EXPECT_TRUE(dialogs.shown.empty());
+    // The copy step's part (the search before it clears the list too): cleared, then 401
+    // lines one by one.
+    std::vector<size_t> expected(402);
+    std::iota(expected.begin(), expected.end(), size_t{0});
+    ASSERT_GE(announced.size(), expected.size());
+    EXPECT_EQ(std::vector<size_t>(announced.end() - 402, announced.end()), expected);
+    EXPECT_TRUE(controlBehind);
 
     const std::vector<Text>& lines = form->Log->Lines();
     ASSERT_EQ(lines.size(), 401u);
