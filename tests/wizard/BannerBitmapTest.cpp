@@ -1,9 +1,14 @@
-// The banner as the real wizard window shows it under Xvfb: drawn from the bitmap that the
-// pack tool stores in the installer, with no COM on the window's thread, and from the JPEG
-// in an executable without that bitmap (the bare stub).
+// The banner as the real wizard window shows it under Xvfb: drawn from the compact bitmap
+// that the pack tool stores in the installer, with no COM on the window's thread, and from
+// the JPEG in an executable without that bitmap (the bare stub) or with a damaged one.
 #include "WizardTestSupport.h"
+#include "base/DeltaBitmap.h"
+#include "base/Exception.h"
+#include "base/WinSystem.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <objbase.h>
 #include <thread>
 
@@ -55,6 +60,39 @@ std::vector<uint8_t> DecodedBannerArea(HMODULE module, int width, int height) {
     return out;
 }
 
+BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
+    *reinterpret_cast<WORD*>(found) = language;
+    return FALSE;
+}
+
+// A copy of the installer whose banner bitmap keeps its header but whose runs of zeros go
+// past the picture's end, with the header's data size matching them: a well-formed
+// resource the decoder must refuse.
+Text InstallerWithDamagedBitmap(const TTempFolder& folder) {
+    const Text copy = folder.Path() + u"damaged.exe";
+    if (!CopyFileW(ORV_WIZARD_EXE, W(copy), FALSE))
+        throw Exception(u"copy: " + SystemErrorMessage(GetLastError()));
+    std::vector<uint8_t> damaged;
+    WORD language = 0;
+    {
+        TResourceModule module(copy);
+        const auto dib = ResourceBytes(module.Get(), u"BANNER", RT_BITMAP);
+        damaged.assign(dib.begin(), dib.begin() + kDeltaBitmapHeaderSize);
+        damaged.insert(damaged.end(), 165 * 315 * 3 / 128 + 2, uint8_t{0xFF});
+        const auto dataSize = static_cast<uint32_t>(damaged.size() - kDeltaBitmapHeaderSize);
+        std::memcpy(damaged.data() + 20, &dataSize, sizeof(dataSize));
+        EnumResourceLanguagesW(module.Get(), RT_BITMAP, L"BANNER", FirstLanguage,
+                               reinterpret_cast<LONG_PTR>(&language));
+    }
+    HANDLE update = BeginUpdateResourceW(W(copy), FALSE);
+    if (!update ||
+        !UpdateResourceW(update, RT_BITMAP, L"BANNER", language, damaged.data(),
+                         static_cast<DWORD>(damaged.size())) ||
+        !EndUpdateResourceW(update, FALSE))
+        throw Exception(u"update: " + SystemErrorMessage(GetLastError()));
+    return copy;
+}
+
 struct BannerCase {
     const char* name;
     const wchar_t* executable;
@@ -67,9 +105,12 @@ struct BannerCase {
 TEST(BannerBitmap, TheWindowShowsTheBannerFromTheBitmapWithoutComOrFromTheJpeg) {
     DialogRecorder dialogs;
     Application().Initialize();
+    const TTempFolder folder;
+    const Text damaged = InstallerWithDamagedBitmap(folder);
     const BannerCase cases[] = {
         {"installer packed by the tool", ORV_WIZARD_EXE, true, false},
         {"bare stub", ORV_STUB_EXE, false, true},
+        {"installer with a damaged bitmap", W(damaged), true, true},
     };
     for (const BannerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +118,10 @@ TEST(BannerBitmap, TheWindowShowsTheBannerFromTheBitmapWithoutComOrFromTheJpeg) 
                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr) << GetLastError();
         EXPECT_EQ(HasResource(module, u"BANNER", RT_BITMAP), c.bitmap);
+        if (c.bitmap) { // the installer's decodes; the damaged one's does not
+            EXPECT_EQ(DecodeDeltaBitmap(ResourceBytes(module, u"BANNER", RT_BITMAP)).has_value(),
+                      !c.comExpected);
+        }
         SetWizardResourceModule(module);
         // Decoded on this thread: the window's thread must not get COM from the test.
         const std::vector<uint8_t> expected = DecodedBannerArea(module, kWidth, kRows);
