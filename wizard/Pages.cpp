@@ -46,11 +46,12 @@ constexpr TPageControls kPageControls[] = {
 } // namespace
 
 void TMainForm::ShowPage(int32_t page) {
-    // Texts.
+    // Texts, put on the labels once, wrapped, at the end.
+    Text title, text1, text2;
     if (page == PagePreparing) {
-        Label_Title->SetCaption(Page0Title());
-        Label_Text1->SetCaption(Page0Text1(BrandingSettings));
-        Label_Text2->SetCaption(Page0Text2());
+        title = Page0Title();
+        text1 = Page0Text1(BrandingSettings);
+        text2 = Page0Text2();
     } else {
         const Text* texts[4][3] = {
             {&PageTexts.WelcomeTitle, &PageTexts.WelcomeText1, &PageTexts.WelcomeText2},
@@ -59,9 +60,9 @@ void TMainForm::ShowPage(int32_t page) {
             {&PageTexts.FinishedTitle, &PageTexts.FinishedText1, &PageTexts.FinishedText2},
         };
         const auto& row = texts[page - 1];
-        Label_Title->SetCaption(*row[0]);
-        Label_Text1->SetCaption(*row[1]);
-        Label_Text2->SetCaption(*row[2]);
+        title = *row[0];
+        text1 = *row[1];
+        text2 = *row[2];
     }
 
     // The finished page's summary of the checked folders; the Log is filled before it is
@@ -104,7 +105,7 @@ void TMainForm::ShowPage(int32_t page) {
     }
 
     // The labels do no wrapping of their own.
-    Label_Title->SetCaption(WrapToColumns(Label_Title->Caption(), kTitleColumns));
-    Label_Text1->SetCaption(WrapToColumns(Label_Text1->Caption(), kTextColumns));
-    Label_Text2->SetCaption(WrapToColumns(Label_Text2->Caption(), kTextColumns));
+    Label_Title->SetCaption(WrapToColumns(title, kTitleColumns));
+    Label_Text1->SetCaption(WrapToColumns(text1, kTextColumns));
+    Label_Text2->SetCaption(WrapToColumns(text2, kTextColumns));
 }
