@@ -363,6 +363,15 @@ TEST_F(PackedPackage, ChecksumIsTheFilesOwn) {
     EXPECT_EQ(PeChecksumField(file), header);
 }
 
+// A banner bitmap the wizard would refuse is shown as such.
+TEST_F(PackedPackage, ShowTellsADamagedBannerBitmap) {
+    const Text damaged = CopyWithDamagedBannerBitmap(setup_, folder_->Path() + u"damaged.exe");
+    const ToolRun run = RunTool({u"--show", damaged});
+    ASSERT_EQ(run.code, 0u) << Show(run);
+    EXPECT_NE(run.out.find("Banner bitmap: damaged"), std::string::npos) << Show(run);
+    EXPECT_EQ(run.out.find("delta-coded"), std::string::npos) << Show(run);
+}
+
 TEST_F(PackedPackage, ShowPrintsBrandingAndManifest) {
     const ToolRun run = RunTool({u"--show", setup_});
     ASSERT_EQ(run.code, 0u) << Show(run);

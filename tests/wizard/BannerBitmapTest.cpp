@@ -3,12 +3,9 @@
 // the JPEG in an executable without that bitmap (the bare stub) or with a damaged one.
 #include "WizardTestSupport.h"
 #include "base/DeltaBitmap.h"
-#include "base/Exception.h"
-#include "base/WinSystem.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
-#include <cstring>
 #include <objbase.h>
 #include <thread>
 
@@ -60,39 +57,6 @@ std::vector<uint8_t> DecodedBannerArea(HMODULE module, int width, int height) {
     return out;
 }
 
-BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
-    *reinterpret_cast<WORD*>(found) = language;
-    return FALSE;
-}
-
-// A copy of the installer whose banner bitmap keeps its header but whose runs of zeros go
-// past the picture's end, with the header's data size matching them: a well-formed
-// resource the decoder must refuse.
-Text InstallerWithDamagedBitmap(const TTempFolder& folder) {
-    const Text copy = folder.Path() + u"damaged.exe";
-    if (!CopyFileW(ORV_WIZARD_EXE, W(copy), FALSE))
-        throw Exception(u"copy: " + SystemErrorMessage(GetLastError()));
-    std::vector<uint8_t> damaged;
-    WORD language = 0;
-    {
-        TResourceModule module(copy);
-        const auto dib = ResourceBytes(module.Get(), u"BANNER", RT_BITMAP);
-        damaged.assign(dib.begin(), dib.begin() + kDeltaBitmapHeaderSize);
-        damaged.insert(damaged.end(), 165 * 315 * 3 / 128 + 2, uint8_t{0xFF});
-        const auto dataSize = static_cast<uint32_t>(damaged.size() - kDeltaBitmapHeaderSize);
-        std::memcpy(damaged.data() + 20, &dataSize, sizeof(dataSize));
-        EnumResourceLanguagesW(module.Get(), RT_BITMAP, L"BANNER", FirstLanguage,
-                               reinterpret_cast<LONG_PTR>(&language));
-    }
-    HANDLE update = BeginUpdateResourceW(W(copy), FALSE);
-    if (!update ||
-        !UpdateResourceW(update, RT_BITMAP, L"BANNER", language, damaged.data(),
-                         static_cast<DWORD>(damaged.size())) ||
-        !EndUpdateResourceW(update, FALSE))
-        throw Exception(u"update: " + SystemErrorMessage(GetLastError()));
-    return copy;
-}
-
 struct BannerCase {
     const char* name;
     const wchar_t* executable;
@@ -106,7 +70,8 @@ TEST(BannerBitmap, TheWindowShowsTheBannerFromTheBitmapWithoutComOrFromTheJpeg) 
     DialogRecorder dialogs;
     Application().Initialize();
     const TTempFolder folder;
-    const Text damaged = InstallerWithDamagedBitmap(folder);
+    const Text damaged =
+        CopyWithDamagedBannerBitmap(FromW(ORV_WIZARD_EXE), folder.Path() + u"damaged.exe");
     const BannerCase cases[] = {
         {"installer packed by the tool", ORV_WIZARD_EXE, true, false},
         {"bare stub", ORV_STUB_EXE, false, true},
