@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "CheckListAccessible.h"
 #include "VisualStyles.h"
+#include "base/DeltaBitmap.h"
 #include "base/Exception.h"
 #include "base/WinSystem.h"
 
@@ -557,7 +558,22 @@ void TImage::LoadFromBytes(std::span<const uint8_t> bytes) {
                [&](uint8_t* bits) { std::copy(picture.bgrx.begin(), picture.bgrx.end(), bits); });
 }
 
-void TImage::LoadFromDib(std::span<const uint8_t> dib) {
+bool TImage::LoadFromDib(std::span<const uint8_t> dib) {
+    if (IsDeltaBitmap(dib)) {
+        const std::optional<TBgrPixels> picture = DecodeDeltaBitmap(dib);
+        if (!picture)
+            return false;
+        SetPicture(picture->width, picture->height, [&](uint8_t* bits) {
+            const uint8_t* from = picture->bgr.data();
+            for (size_t p = 0; p < picture->bgr.size() / 3; ++p, from += 3, bits += 4) {
+                bits[0] = from[0];
+                bits[1] = from[1];
+                bits[2] = from[2];
+                bits[3] = 0;
+            }
+        });
+        return true;
+    }
     BITMAPINFOHEADER header{};
     if (dib.size() >= sizeof(header))
         std::memcpy(&header, dib.data(), sizeof(header));
@@ -567,10 +583,10 @@ void TImage::LoadFromDib(std::span<const uint8_t> dib) {
     if (dib.size() < sizeof(header) || header.biSize != sizeof(header) || header.biPlanes != 1 ||
         header.biCompression != BI_RGB || (header.biBitCount != 24 && header.biBitCount != 32) ||
         width <= 0 || height <= 0 || width > 0x4000 || height > 0x4000)
-        throw Exception(u"The bitmap is not an uncompressed 24- or 32-bit bitmap");
+        return false;
     const size_t stride = (static_cast<size_t>(width) * bytesPerPixel + 3) & ~size_t{3};
     if (dib.size() - sizeof(header) < stride * static_cast<size_t>(height))
-        throw Exception(u"The bitmap is shorter than its size says");
+        return false;
     const uint8_t* rows = dib.data() + sizeof(header);
     const bool bottomUp = header.biHeight > 0;
     SetPicture(width, height, [&](uint8_t* bits) {
@@ -586,6 +602,7 @@ void TImage::LoadFromDib(std::span<const uint8_t> dib) {
             }
         }
     });
+    return true;
 }
 
 void TImage::DrawAt(HDC dc, int x, int y, const RECT& clip) const {

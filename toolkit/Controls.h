@@ -173,8 +173,10 @@ public:
     void LoadFromBytes(std::span<const uint8_t> bytes);
     // Takes a packed device-independent bitmap as a bitmap resource holds it (a
     // BITMAPINFOHEADER, then the rows; 24 or 32 bits a pixel, uncompressed, bottom-up or
-    // top-down) as it is: no decoder, no COM. Raises an Exception for any other form.
-    void LoadFromDib(std::span<const uint8_t> dib);
+    // top-down), or the compact form of base/DeltaBitmap.h: no COM, no system decoder.
+    // Returns false and keeps the picture it had for anything else, damaged data
+    // included, so that the caller can take the picture from elsewhere.
+    bool LoadFromDib(std::span<const uint8_t> dib);
     bool HasPicture() const { return bitmap_ != nullptr; }
     int PictureWidth() const { return width_; }
     int PictureHeight() const { return height_; }

@@ -114,13 +114,13 @@ TMainForm::TMainForm(TComponent* owner)
     OnClose = Bind(this, &TMainForm::FormClose);
 
     // The banner picture; without it the banner column keeps the window's colour. The pack
-    // tool stores it also as a bitmap of the pixels the column shows, drawn without COM
-    // and a decoder; an executable without that bitmap decodes the JPEG.
+    // tool stores it also as a compact bitmap of the pixels the column shows, drawn without
+    // COM and the system's decoder; an executable without that bitmap, or with a damaged
+    // one, decodes the JPEG.
     GuardedCall([&] {
         const HMODULE module = WizardResourceModule();
-        if (HasResource(module, u"BANNER", RT_BITMAP))
-            Image1->LoadFromDib(ResourceBytes(module, u"BANNER", RT_BITMAP));
-        else
+        if (!HasResource(module, u"BANNER", RT_BITMAP) ||
+            !Image1->LoadFromDib(ResourceBytes(module, u"BANNER", RT_BITMAP)))
             Image1->LoadFromBytes(ResourceBytes(module, u"BANNER"));
     });
 }

@@ -1,4 +1,5 @@
 // The resources really carried by the built wizard executable, read back from the file.
+#include "base/DeltaBitmap.h"
 #include "base/WinSystem.h"
 #include "toolkit/Controls.h"
 
@@ -115,8 +116,9 @@ TEST_F(WizardExecutable, BannerIsAJpegOf165By315) {
     EXPECT_EQ(image.PictureHeight(), 315);
 }
 
-// The bitmap the wizard draws at start-up instead of decoding the JPEG: a packed 24-bit
-// bottom-up bitmap with exactly the JPEG's pixels as the platform decodes them.
+// The bitmap the wizard draws at start-up instead of decoding the JPEG: the compact form of
+// base/DeltaBitmap.h, far smaller than the plain 24-bit bitmap (156,280 bytes), holding
+// exactly the JPEG's pixels as the platform decodes them.
 TEST_F(WizardExecutable, BannerBitmapHoldsTheDecodedJpegPixels) {
     const auto dib = Bytes(L"BANNER", RT_BITMAP);
     ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));
@@ -125,11 +127,16 @@ TEST_F(WizardExecutable, BannerBitmapHoldsTheDecodedJpegPixels) {
     EXPECT_EQ(header.biSize, sizeof(header));
     EXPECT_EQ(header.biPlanes, 1);
     EXPECT_EQ(header.biBitCount, 24);
-    EXPECT_EQ(header.biCompression, static_cast<DWORD>(BI_RGB));
+    EXPECT_EQ(header.biCompression, kDeltaBitmapCompression);
     ASSERT_EQ(header.biWidth, 165);
-    ASSERT_EQ(header.biHeight, 315); // bottom-up
+    ASSERT_EQ(header.biHeight, -315); // top-down
+    EXPECT_EQ(header.biSizeImage, dib.size() - sizeof(header));
     const size_t stride = (165 * 3 + 3) & ~size_t{3};
-    ASSERT_EQ(dib.size(), sizeof(header) + stride * 315);
+    EXPECT_LT(dib.size(), (sizeof(header) + stride * 315) / 3);
+    const auto stored = DecodeDeltaBitmap({dib.data(), dib.size()});
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->width, 165);
+    ASSERT_EQ(stored->height, 315);
 
     const TPicturePixels jpeg = DecodePicture(Bytes(L"BANNER", MAKEINTRESOURCEW(10)));
     ASSERT_EQ(jpeg.width, 165);
@@ -138,10 +145,10 @@ TEST_F(WizardExecutable, BannerBitmapHoldsTheDecodedJpegPixels) {
     std::vector<uint32_t> seen;
     for (int y = 0; y < 315; ++y)
         for (int x = 0; x < 165; ++x) {
-            const uint8_t* stored = dib.data() + sizeof(header) + stride * (314 - y) + x * 3;
+            const uint8_t* pixel = stored->bgr.data() + (size_t(y) * 165 + x) * 3;
             const uint8_t* decoded = jpeg.bgrx.data() + (size_t(y) * 165 + x) * 4;
-            differing += std::memcmp(stored, decoded, 3) != 0;
-            seen.push_back(stored[0] | stored[1] << 8 | stored[2] << 16);
+            differing += std::memcmp(pixel, decoded, 3) != 0;
+            seen.push_back(pixel[0] | pixel[1] << 8 | pixel[2] << 16);
         }
     EXPECT_EQ(differing, 0u);
     std::sort(seen.begin(), seen.end());

@@ -1,7 +1,10 @@
 #include "TestFiles.h"
+#include "base/DeltaBitmap.h"
+#include "base/Exception.h"
 #include "base/WinSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -185,4 +188,42 @@ Text TTempFolder::MakeFolder(const Text& relative) const {
         start = end + 1;
     }
     return path;
+}
+
+namespace {
+
+BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
+    *reinterpret_cast<WORD*>(found) = language;
+    return FALSE;
+}
+
+} // namespace
+
+Text CopyWithDamagedBannerBitmap(const Text& installer, const Text& copy) {
+    if (!CopyFileW(W(installer), W(copy), FALSE))
+        throw Exception(u"copy: " + SystemErrorMessage(GetLastError()));
+    std::vector<uint8_t> damaged;
+    WORD language = 0;
+    {
+        TResourceModule module(copy);
+        const auto dib = ResourceBytes(module.Get(), u"BANNER", RT_BITMAP);
+        if (dib.size() < kDeltaBitmapHeaderSize)
+            throw Exception(u"no banner bitmap in " + installer);
+        damaged.assign(dib.begin(), dib.begin() + kDeltaBitmapHeaderSize);
+        int32_t width = 0, height = 0;
+        std::memcpy(&width, damaged.data() + 4, sizeof(width));
+        std::memcpy(&height, damaged.data() + 8, sizeof(height));
+        damaged.insert(damaged.end(), size_t(width) * size_t(-height) * 3 / 128 + 2, uint8_t{0xFF});
+        const auto dataSize = static_cast<uint32_t>(damaged.size() - kDeltaBitmapHeaderSize);
+        std::memcpy(damaged.data() + 20, &dataSize, sizeof(dataSize));
+        EnumResourceLanguagesW(module.Get(), RT_BITMAP, L"BANNER", FirstLanguage,
+                               reinterpret_cast<LONG_PTR>(&language));
+    }
+    HANDLE update = BeginUpdateResourceW(W(copy), FALSE);
+    if (!update ||
+        !UpdateResourceW(update, RT_BITMAP, L"BANNER", language, damaged.data(),
+                         static_cast<DWORD>(damaged.size())) ||
+        !EndUpdateResourceW(update, FALSE))
+        throw Exception(u"update: " + SystemErrorMessage(GetLastError()));
+    return copy;
 }

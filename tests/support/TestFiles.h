@@ -34,6 +34,12 @@ bool MakeLinuxLink(const Text& link, const Text& to);
 // Removes such a link, not what it points to. True when it is gone.
 bool RemoveLinuxLink(const Text& link);
 
+// Copies an installer to copy and damages the copy's banner bitmap (the compact form of
+// base/DeltaBitmap.h): the header stays, the coded runs of zeros go past the picture's end
+// and the header's data size counts them, so the resource is well formed and the decoder
+// must refuse it. Returns copy. Raises an Exception when the copy or the update fails.
+Text CopyWithDamagedBannerBitmap(const Text& installer, const Text& copy);
+
 // A fresh folder under the temporary folder, removed with everything in it (links, not
 // what they point to) at the end.
 class TTempFolder {

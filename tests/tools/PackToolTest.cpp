@@ -2,6 +2,7 @@
 // bare stub; the installer it writes is read back through the loader and installed into
 // temporary terminal folders with the wizard's own installer, byte for byte, and started as
 // a process. Then the checks as the tool reports them, and the tool's bad input.
+#include "base/DeltaBitmap.h"
 #include "base/WinSystem.h"
 #include "tests/support/TestBytes.h"
 #include "tests/support/TestFiles.h"
@@ -65,8 +66,9 @@ std::optional<Bytes> Resource(HMODULE module, LPCWSTR type, LPCWSTR name) {
     return Bytes(data, data + SizeofResource(module, info));
 }
 
-// The installer's banner bitmap holds the JPEG's pixels as the platform decodes them: a
-// packed 24-bit bottom-up bitmap of the picture's size (at most the banner column's).
+// The installer's banner bitmap holds the JPEG's pixels as the platform decodes them: the
+// compact form of base/DeltaBitmap.h of the picture's size (at most the banner column's),
+// a fraction of the plain bitmap's bytes.
 void ExpectBannerBitmapOf(HMODULE module, const Bytes& jpeg) {
     const auto dib = Resource(module, RT_BITMAP, L"BANNER");
     ASSERT_TRUE(dib);
@@ -76,15 +78,20 @@ void ExpectBannerBitmapOf(HMODULE module, const Bytes& jpeg) {
     const TPicturePixels picture = DecodePicture(jpeg);
     const int width = std::min(picture.width, 165), height = std::min(picture.height, 315);
     ASSERT_EQ(header.biWidth, width);
-    ASSERT_EQ(header.biHeight, height);
+    ASSERT_EQ(header.biHeight, -height); // top-down
     ASSERT_EQ(header.biBitCount, 24);
+    ASSERT_EQ(header.biCompression, kDeltaBitmapCompression);
     const size_t stride = (size_t(width) * 3 + 3) & ~size_t{3};
-    ASSERT_EQ(dib->size(), sizeof(header) + stride * height);
+    EXPECT_LT(dib->size(), sizeof(header) + stride * height / 2);
+    const auto stored = DecodeDeltaBitmap(*dib);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->width, width);
+    ASSERT_EQ(stored->height, height);
     size_t differing = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             differing +=
-                std::memcmp(dib->data() + sizeof(header) + stride * (height - 1 - y) + x * 3,
+                std::memcmp(stored->bgr.data() + (size_t(y) * width + x) * 3,
                             picture.bgrx.data() + (size_t(y) * picture.width + x) * 4, 3) != 0;
     EXPECT_EQ(differing, 0u);
 }
@@ -356,6 +363,15 @@ TEST_F(PackedPackage, ChecksumIsTheFilesOwn) {
     EXPECT_EQ(PeChecksumField(file), header);
 }
 
+// A banner bitmap the wizard would refuse is shown as such.
+TEST_F(PackedPackage, ShowTellsADamagedBannerBitmap) {
+    const Text damaged = CopyWithDamagedBannerBitmap(setup_, folder_->Path() + u"damaged.exe");
+    const ToolRun run = RunTool({u"--show", damaged});
+    ASSERT_EQ(run.code, 0u) << Show(run);
+    EXPECT_NE(run.out.find("Banner bitmap: damaged"), std::string::npos) << Show(run);
+    EXPECT_EQ(run.out.find("delta-coded"), std::string::npos) << Show(run);
+}
+
 TEST_F(PackedPackage, ShowPrintsBrandingAndManifest) {
     const ToolRun run = RunTool({u"--show", setup_});
     ASSERT_EQ(run.code, 0u) << Show(run);
@@ -364,9 +380,10 @@ TEST_F(PackedPackage, ShowPrintsBrandingAndManifest) {
           "LabelFontSize3   = 14", "Manifest (LIST): 7 entries", "Nordlicht\\Leer.txt",
           "MQL4\\Indicators", "experts\\indicators", "(terminal folder)",
           "Icon MAINICON: 48x48 32-bit", "Banner: 165 x 315 JPEG",
-          "Banner bitmap: 165 x 315 24-bit", "Version resource:", "file version     = 3.1.0.0",
-          "ProductVersion   = v3.1", "FileDescription  = Nordlicht Setup",
-          "CompanyName      = Nordlicht Handelssysteme GmbH", "Signature: none"})
+          "Banner bitmap: 165 x 315 24-bit, delta-coded",
+          "Version resource:", "file version     = 3.1.0.0", "ProductVersion   = v3.1",
+          "FileDescription  = Nordlicht Setup", "CompanyName      = Nordlicht Handelssysteme GmbH",
+          "Signature: none"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << Show(run);
     // Rows of the manifest table, as words: line, type, resource, size, file name (which
     // may hold spaces), new-layout subfolder, old-layout subfolder.

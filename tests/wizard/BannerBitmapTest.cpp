@@ -1,7 +1,9 @@
-// The banner as the real wizard window shows it under Xvfb: drawn from the bitmap that the
-// pack tool stores in the installer, with no COM on the window's thread, and from the JPEG
-// in an executable without that bitmap (the bare stub).
+// The banner as the real wizard window shows it under Xvfb: drawn from the compact bitmap
+// that the pack tool stores in the installer, with no COM on the window's thread, and from
+// the JPEG in an executable without that bitmap (the bare stub) or with a damaged one.
 #include "WizardTestSupport.h"
+#include "base/DeltaBitmap.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -67,9 +69,13 @@ struct BannerCase {
 TEST(BannerBitmap, TheWindowShowsTheBannerFromTheBitmapWithoutComOrFromTheJpeg) {
     DialogRecorder dialogs;
     Application().Initialize();
+    const TTempFolder folder;
+    const Text damaged =
+        CopyWithDamagedBannerBitmap(FromW(ORV_WIZARD_EXE), folder.Path() + u"damaged.exe");
     const BannerCase cases[] = {
         {"installer packed by the tool", ORV_WIZARD_EXE, true, false},
         {"bare stub", ORV_STUB_EXE, false, true},
+        {"installer with a damaged bitmap", W(damaged), true, true},
     };
     for (const BannerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +83,10 @@ TEST(BannerBitmap, TheWindowShowsTheBannerFromTheBitmapWithoutComOrFromTheJpeg) 
                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr) << GetLastError();
         EXPECT_EQ(HasResource(module, u"BANNER", RT_BITMAP), c.bitmap);
+        if (c.bitmap) { // the installer's decodes; the damaged one's does not
+            EXPECT_EQ(DecodeDeltaBitmap(ResourceBytes(module, u"BANNER", RT_BITMAP)).has_value(),
+                      !c.comExpected);
+        }
         SetWizardResourceModule(module);
         // Decoded on this thread: the window's thread must not get COM from the test.
         const std::vector<uint8_t> expected = DecodedBannerArea(module, kWidth, kRows);

@@ -5,6 +5,7 @@
 #include "PackFiles.h"
 #include "PeResources.h"
 #include "VersionResource.h"
+#include "base/DeltaBitmap.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/Platform.h"
@@ -94,8 +95,9 @@ TStubInfo InspectStub(const Text& stub) {
 
 // The banner as the wizard's banner column shows it (the picture's top-left corner, at most
 // the column's size, neither stretched nor centred), decoded here as the wizard would
-// decode it, stored as a packed 24-bit bottom-up bitmap: the wizard draws it at start-up
-// without COM and a decoder.
+// decode it, stored in the compact form of base/DeltaBitmap.h: the wizard draws it at
+// start-up without COM and the system's decoder, from about a quarter of the bytes of
+// the plain bitmap.
 TBytes BannerBitmap(const Text& file, std::span<const uint8_t> jpeg) {
     TPicturePixels picture;
     try {
@@ -104,26 +106,15 @@ TBytes BannerBitmap(const Text& file, std::span<const uint8_t> jpeg) {
         throw Exception(
             FormatText(u"The banner \"%s\" cannot be decoded: %s", {file, error.Message()}));
     }
-    const int width = std::min(picture.width, Layout::Image1.bounds.width);
-    const int height = std::min(picture.height, Layout::Image1.bounds.height);
-    const size_t stride = (size_t(width) * 3 + 3) & ~size_t{3};
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(header);
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(stride * height);
-    TBytes dib(sizeof(header) + stride * height);
-    std::memcpy(dib.data(), &header, sizeof(header));
-    for (int y = 0; y < height; ++y) {
+    TBgrPixels shown;
+    shown.width = std::min(picture.width, Layout::Image1.bounds.width);
+    shown.height = std::min(picture.height, Layout::Image1.bounds.height);
+    for (int y = 0; y < shown.height; ++y) {
         const uint8_t* from = picture.bgrx.data() + size_t(y) * picture.width * 4;
-        uint8_t* to = dib.data() + sizeof(header) + stride * (height - 1 - y);
-        for (int x = 0; x < width; ++x, from += 4, to += 3)
-            std::memcpy(to, from, 3);
+        for (int x = 0; x < shown.width; ++x, from += 4)
+            shown.bgr.insert(shown.bgr.end(), from, from + 3);
     }
-    return dib;
+    return EncodeDeltaBitmap(shown);
 }
 
 // Removes the temporary output unless it was put in place.
@@ -552,12 +543,24 @@ int RunShow(const Text& executable, const TToolOutput& output) {
         print(u"Banner: missing");
     }
     if (HRSRC bitmap = FindResourceW(module.Get(), L"BANNER", RT_BITMAP)) {
-        BITMAPINFOHEADER header{};
-        if (SizeofResource(module.Get(), bitmap) >= sizeof(header))
-            std::memcpy(&header, LockResource(LoadResource(module.Get(), bitmap)), sizeof(header));
-        print(u"Banner bitmap: " + Num(header.biWidth) + u" x " + Num(std::abs(header.biHeight)) +
-              u" " + Num(header.biBitCount) + u"-bit, " +
-              Num(SizeofResource(module.Get(), bitmap)) + u" bytes");
+        const std::span<const uint8_t> dib(
+            static_cast<const uint8_t*>(LockResource(LoadResource(module.Get(), bitmap))),
+            SizeofResource(module.Get(), bitmap));
+        const Text size = u", " + Num(dib.size()) + u" bytes";
+        if (IsDeltaBitmap(dib)) {
+            if (const auto picture = DecodeDeltaBitmap(dib))
+                print(u"Banner bitmap: " + Num(picture->width) + u" x " + Num(picture->height) +
+                      u" 24-bit, delta-coded" + size + u" (" + Num(picture->bgr.size()) +
+                      u" bytes of pixels)");
+            else
+                print(u"Banner bitmap: damaged" + size + u" (the wizard decodes the JPEG)");
+        } else {
+            BITMAPINFOHEADER header{};
+            if (dib.size() >= sizeof(header))
+                std::memcpy(&header, dib.data(), sizeof(header));
+            print(u"Banner bitmap: " + Num(header.biWidth) + u" x " +
+                  Num(std::abs(header.biHeight)) + u" " + Num(header.biBitCount) + u"-bit" + size);
+        }
     } else {
         print(u"Banner bitmap: none (the wizard decodes the JPEG)");
     }
