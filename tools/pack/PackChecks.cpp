@@ -1,5 +1,6 @@
 #include "PackChecks.h"
 
+#include "AppInfoEdit.h"
 #include "base/Exception.h"
 #include "base/IniModel.h"
 #include "base/Platform.h"
@@ -595,18 +596,8 @@ std::vector<TDiagnostic> AppInfoFindings(const Text& file, std::span<const uint8
         return out;
     }
 
-    struct TKey {
-        TextView name;
-        std::optional<int32_t> integerDefault;
-    };
-    static const TKey kKeys[] = {
-        {u"WindowTitle", {}},    {u"ProductName", {}},    {u"ProductLicense", {}},
-        {u"ProductVersion", {}}, {u"ProductURL", {}},     {u"LabelName1", {}},
-        {u"LabelName2", {}},     {u"LabelName3", {}},     {u"LabelColor1", 0},
-        {u"LabelColor2", 0},     {u"LabelColor3", 0},     {u"ProductURLColor", 0xC0C0C0},
-        {u"LabelFontSize1", 13}, {u"LabelFontSize2", 13}, {u"LabelFontSize3", 13}};
     Text keyList;
-    for (const TKey& key : kKeys)
+    for (const TAppInfoKey& key : AppInfoKeys())
         keyList += (keyList.empty() ? u"" : u", ") + Text(key.name);
 
     std::map<Text, std::vector<int>> seen; // upper-case key -> lines, in order
@@ -618,7 +609,7 @@ std::vector<TDiagnostic> AppInfoFindings(const Text& file, std::span<const uint8
             continue;
         }
         const Text key = TrimControl(TextView(line).substr(0, eq));
-        const bool known = std::any_of(std::begin(kKeys), std::end(kKeys), [&](const TKey& k) {
+        const bool known = std::ranges::any_of(AppInfoKeys(), [&](const TAppInfoKey& k) {
             return UpperCase(k.name) == UpperCase(key);
         });
         if (!known)
@@ -629,7 +620,7 @@ std::vector<TDiagnostic> AppInfoFindings(const Text& file, std::span<const uint8
             seen[UpperCase(key)].push_back(n);
     }
 
-    for (const TKey& key : kKeys) {
+    for (const TAppInfoKey& key : AppInfoKeys()) {
         const auto found = seen.find(UpperCase(key.name));
         if (found == seen.end())
             continue;
