@@ -7,8 +7,10 @@
 // its output it prints the usage as before.
 #include "PackToolSupport.h"
 #include "base/PathText.h"
+#include "base/Platform.h"
 #include "install/Installer.h"
 #include "install/Manifest.h"
+#include "install/Payload.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcess.h"
 #include "tools/pack/AppInfoEdit.h"
@@ -240,7 +242,7 @@ protected:
         const Text caption = label->Caption();
         const size_t amp = caption.find(u'&');
         EXPECT_NE(amp, Text::npos) << ToUtf8(caption);
-        return static_cast<WORD>(UpperChar(caption.at(amp + 1)));
+        return static_cast<WORD>(UpperCase(caption.substr(amp + 1, 1))[0]);
     }
     // Opens the package with a click on Open and waits for its first preview.
     void OpenWithAClick() {
@@ -320,19 +322,25 @@ TEST_F(PackWindow, EditsTheSamplePackageWatchesThePreviewAndBuilds) {
         WaitUntil([&] { return (dialog = FindDialog(u"Color")) != nullptr; }, 10000);
         if (!dialog)
             return;
-        // The red, green and blue fields of the full picker.
+        SetForegroundWindow(dialog);
+        Sleep(300);
+        // The red, green and blue fields of the full picker, each typed until it shows the
+        // value (the picker may still be setting itself up when the first keys arrive).
         const std::pair<int, const char16_t*> parts[] = {{706, u"255"}, {707, u"0"}, {708, u"0"}};
         for (const auto& [id, value] : parts) {
             HWND edit = GetDlgItem(dialog, id);
-            ClickAt(edit);
-            Sleep(100);
-            Keys({VK_CONTROL, 'A'});
-            Keys({VK_END});
-            Keys({VK_SHIFT, VK_HOME});
-            TypeText(value);
-            Sleep(100);
+            for (int attempt = 0; attempt < 3 && WindowText(edit) != value; ++attempt) {
+                ClickAt(edit);
+                Sleep(100);
+                Keys({VK_END});
+                Keys({VK_SHIFT, VK_HOME});
+                TypeText(value);
+                WaitUntil([&] { return WindowText(edit) == value; }, 1000);
+            }
         }
-        Keys({VK_RETURN});
+        // The colour the fields set shows in the picker once they are read; then OK.
+        Sleep(300);
+        ClickAt(GetDlgItem(dialog, IDOK));
         picked = true;
     });
     Keys({VK_RETURN});
@@ -375,7 +383,8 @@ TEST_F(PackWindow, EditsTheSamplePackageWatchesThePreviewAndBuilds) {
         Keys({VK_END});
         Keys({VK_SHIFT, VK_HOME});
         TypeText(out);
-        Keys({VK_RETURN});
+        Sleep(100);
+        ClickAt(GetDlgItem(dialog, IDOK));
         // The question whether to open the folder: No.
         HWND question = nullptr;
         WaitUntil([&] { return (question = FindDialog(u"Confirm")) != nullptr; }, 60000);

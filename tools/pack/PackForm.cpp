@@ -7,6 +7,8 @@
 #include "base/Exception.h"
 #include "base/IniModel.h"
 #include "base/PathText.h"
+#include "base/Platform.h"
+#include "base/WinFile.h"
 #include "base/WinSystem.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
@@ -35,7 +37,7 @@ constexpr unsigned kPreviewDelay = 500;
 void AssignAccessKeys(std::vector<Text>& captions, Text taken) {
     for (Text& caption : captions)
         for (size_t i = 0; i < caption.size(); ++i) {
-            const char16_t upper = static_cast<char16_t>(UpperChar(caption[i]));
+            const char16_t upper = UpperCase(caption.substr(i, 1))[0];
             if (upper < u'A' || upper > u'Z' || taken.find(upper) != Text::npos)
                 continue;
             taken += upper;
