@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -447,6 +448,12 @@ TEST_F(PackWindow, PagesAreChosenWithTheirButtons) {
     EXPECT_EQ(form_->PreviewPage(), 1);
     PumpUntil([] { return false; }, 300);
     EXPECT_LT(Differing(ScreenPixels(form_->Preview->Handle()), page1), 50u);
+    // ORV_PACK_WINDOW_HOLD=SECONDS keeps the window on the display that long, for the
+    // README's picture of it.
+    if (const char* hold = std::getenv("ORV_PACK_WINDOW_HOLD")) {
+        Keys({VK_MENU, AccessKey(Field(u"ProductName").label)});
+        PumpUntil([] { return false; }, std::atoi(hold) * 1000);
+    }
 }
 
 TEST_F(PackWindow, AnErrorKeepsBuildDisabled) {

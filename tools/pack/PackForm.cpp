@@ -76,6 +76,18 @@ std::vector<uint8_t> PictureDib(const TPagePicture& picture) {
     return dib;
 }
 
+// A label that takes the size of its text.
+TLabel* MakeLabel(TForm* form, int left, int top, const Text& caption) {
+    auto* label = new TLabel(form, form, {left, top, 0, 0}, caption);
+    label->AdjustSize();
+    // A little room to spare: the last letter of some texts was cut off under Wine.
+    label->AutoSize = false;
+    TBounds bounds = label->Bounds();
+    bounds.width += 8;
+    label->SetBounds(bounds);
+    return label;
+}
+
 // Everything the command-line code prints, kept for a message.
 struct TCapturedOutput {
     Text out;
@@ -99,13 +111,13 @@ TPackForm::TPackForm(TComponent* owner)
     std::vector<Text> captions{u"Package folder:"};
     for (const TAppInfoKey& key : keys)
         captions.push_back(Text(key.label) + u":");
-    captions.push_back(u"Company (version resource):");
-    captions.push_back(u"Copyright (version resource):");
+    captions.push_back(u"Company (for Windows):");
+    captions.push_back(u"Copyright (for Windows):");
     captions.push_back(u"Findings of the checks:");
     // O, M, B and the digits belong to the buttons.
     AssignAccessKeys(captions, u"OMB");
 
-    FolderLabel = new TLabel(this, this, {10, 14, 0, 0}, captions[0]);
+    FolderLabel = MakeLabel(this, 10, 14, captions[0]);
     FolderEdit = new TEdit(this, this, {kFieldLeft, 10, kFieldRight - kFieldLeft, 22});
     SendMessageW(FolderEdit->Handle(), EM_SETREADONLY, TRUE, 0);
     FolderEdit->SetCaption(u"(no package open)");
@@ -122,8 +134,7 @@ TPackForm::TPackForm(TComponent* owner)
     Fields.reserve(keys.size());
     for (size_t i = 0; i < keys.size(); ++i, y += kRowHeight) {
         const TAppInfoKey& key = keys[i];
-        TBrandingField field{&key, new TLabel(this, this, {10, y + 3, 0, 0}, captions[i + 1]),
-                             nullptr, nullptr};
+        TBrandingField field{&key, MakeLabel(this, 10, y + 3, captions[i + 1]), nullptr, nullptr};
         const int width = key.kind == TAppInfoKind::Text     ? kFieldRight - kFieldLeft
                           : key.kind == TAppInfoKind::Colour ? 120
                                                              : 60;
@@ -144,18 +155,18 @@ TPackForm::TPackForm(TComponent* owner)
             field.colour->OnClick = [this, &field](TComponent*) { ColourClick(field); };
     }
     y += 8;
-    CompanyLabel = new TLabel(this, this, {10, y + 3, 0, 0}, captions[keys.size() + 1]);
-    CompanyEdit = new TEdit(this, this, {kFieldLeft + 20, y, kFieldRight - kFieldLeft - 20, 22});
+    CompanyLabel = MakeLabel(this, 10, y + 3, captions[keys.size() + 1]);
+    CompanyEdit = new TEdit(this, this, {kFieldLeft, y, kFieldRight - kFieldLeft, 22});
     place(CompanyEdit);
     CompanyLabel->FocusControl = CompanyEdit;
     y += kRowHeight;
-    CopyrightLabel = new TLabel(this, this, {10, y + 3, 0, 0}, captions[keys.size() + 2]);
-    CopyrightEdit = new TEdit(this, this, {kFieldLeft + 20, y, kFieldRight - kFieldLeft - 20, 22});
+    CopyrightLabel = MakeLabel(this, 10, y + 3, captions[keys.size() + 2]);
+    CopyrightEdit = new TEdit(this, this, {kFieldLeft, y, kFieldRight - kFieldLeft, 22});
     place(CopyrightEdit);
     CopyrightLabel->FocusControl = CopyrightEdit;
 
-    PreviewLabel = new TLabel(this, this, {kPreviewLeft, 14, 0, 0},
-                              u"Preview of the installer (drawn by the wizard itself):");
+    PreviewLabel = MakeLabel(this, kPreviewLeft, 14,
+                             u"Preview of the installer (drawn by the wizard itself):");
     Preview = new TImage(this, this, {kPreviewLeft, 34, kPreviewWidth, kPreviewHeight});
     for (int page = 0; page < 5; ++page) {
         PageButtons[page] =
@@ -163,10 +174,11 @@ TPackForm::TPackForm(TComponent* owner)
         place(PageButtons[page]);
         PageButtons[page]->OnClick = [this, page](TComponent*) { PageClick(page); };
     }
-    PreviewStatus = new TLabel(this, this, {kPreviewLeft, 470, 0, 0}, u"");
+    PreviewStatus = MakeLabel(this, kPreviewLeft, 470, u"");
+    PreviewStatus->AutoSize = true;
 
     y += 40;
-    FindingsLabel = new TLabel(this, this, {10, y, 0, 0}, captions.back());
+    FindingsLabel = MakeLabel(this, 10, y, captions.back());
     Findings = new TListBox(this, this, {10, y + 18, kClientWidth - 20, kClientHeight - y - 58});
     place(Findings);
     FindingsLabel->FocusControl = Findings;
