@@ -134,49 +134,52 @@ size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     return count;
 }
 
+struct TDialogSearch {
+    Text caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<TDialogSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        WindowText(window) == search.caption) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A top-level dialog of this process whose caption is the text, or nullptr.
 HWND FindDialog(const Text& caption) {
-    struct TSearch {
-        Text caption;
-        HWND found = nullptr;
-    } search{caption};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<TSearch*>(data);
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-                WindowText(window) == s.caption) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TDialogSearch search{caption};
+    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+struct TDescendantSearch {
+    const wchar_t* className;
+    const std::function<bool(const Text&)>* matches;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchDescendant(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<TDescendantSearch*>(data);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (_wcsicmp(name, search.className) == 0 && (*search.matches)(WindowText(window))) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // The first child (at any depth) of that class whose text satisfies the condition.
 HWND FindDescendant(HWND parent, const wchar_t* className,
                     const std::function<bool(const Text&)>& matches) {
-    struct TSearch {
-        const wchar_t* className;
-        const std::function<bool(const Text&)>* matches;
-        HWND found = nullptr;
-    } search{className, &matches};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<TSearch*>(data);
-            wchar_t name[64] = {};
-            GetClassNameW(window, name, 64);
-            if (_wcsicmp(name, s.className) == 0 && (*s.matches)(WindowText(window))) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TDescendantSearch search{className, &matches};
+    EnumChildWindows(parent, MatchDescendant, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
