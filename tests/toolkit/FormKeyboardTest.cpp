@@ -300,7 +300,7 @@ TEST(FormKeys, EnterAndSpacePressTheFocusedButtonOnce) {
 
 // A label names the field after it: Alt + its access letter focuses that field with its
 // whole text selected, so typing replaces it; a field of whole numbers steps with Up and
-// Down within its range. Every change raises the field's OnChange.
+// Down within its range and takes digits only. Every change raises the field's OnChange.
 TEST(FormKeys, LabelAccessKeyFocusesItsFieldAndNumberFieldsKeepTheirRange) {
     TKeyboardForm f;
     TLabel* nameLabel = new TLabel(f.form, f.form, {200, 190, 0, 0}, u"N&ame:");
@@ -346,6 +346,16 @@ TEST(FormKeys, LabelAccessKeyFocusesItsFieldAndNumberFieldsKeepTheirRange) {
     EXPECT_TRUE(PumpUntil([&] { return size->Caption() == u"47"; }, 3000))
         << ToUtf8(size->Caption());
     EXPECT_GE(sizeChanges, 2);
+    // The lower end holds too, and a letter typed into the field is refused.
+    size->SetCaption(u"7");
+    Type({VK_DOWN});
+    EXPECT_TRUE(PumpUntil([&] { return size->Caption() == u"6"; }, 3000))
+        << ToUtf8(size->Caption());
+    Type({VK_DOWN});
+    Type({VK_END});
+    Type({'X'});
+    f.Settle();
+    EXPECT_EQ(size->Caption(), u"6");
 
     // The field of a label must be able to take the focus: disabled, the key does nothing.
     name->SetEnabled(false);
