@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -183,6 +184,95 @@ HWND FindDescendant(HWND parent, const wchar_t* className,
     return search.found;
 }
 
+// A visible top-level window of this process with a button of that text, or nullptr.
+HWND FindDialogWithButton(const Text& button) {
+    struct TSearch {
+        Text button;
+        HWND found = nullptr;
+    } search{button};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& search = *reinterpret_cast<TSearch*>(data);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+                FindDescendant(window, L"Button",
+                               [&](const Text& text) { return text == search.button; })) {
+                search.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The message of a message box: its static control that holds text.
+Text BoxMessage(HWND box) {
+    HWND text = FindDescendant(box, L"Static", [](const Text& t) { return !t.empty(); });
+    return text ? WindowText(text) : Text();
+}
+
+// On a helper thread while the window's thread is in the save dialog "Build the
+// installer": reads the name it offers, types the path over it and clicks Save. Nothing
+// when the dialog or its name field did not show.
+std::optional<Text> SaveAs(const Text& path) {
+    HWND dialog = nullptr;
+    WaitUntil([&] { return (dialog = FindDialog(u"Build the installer")) != nullptr; }, 10000);
+    if (!dialog)
+        return std::nullopt;
+    HWND name = nullptr;
+    WaitUntil(
+        [&] {
+            name = FindDescendant(dialog, L"Edit",
+                                  [](const Text& text) { return text.ends_with(u".exe"); });
+            return name != nullptr;
+        },
+        5000);
+    if (!name)
+        return std::nullopt;
+    const Text offered = WindowText(name);
+    SetForegroundWindow(dialog);
+    ClickAt(name);
+    Sleep(100);
+    Keys({VK_END});
+    Keys({VK_SHIFT, VK_HOME});
+    TypeText(path);
+    Sleep(100);
+    ClickAt(GetDlgItem(dialog, IDOK));
+    return offered;
+}
+
+// On a helper thread: waits for the question whether to open the installer's folder and
+// answers No. False when it did not come.
+bool AnswerOpenFolderNo() {
+    HWND question = nullptr;
+    WaitUntil([&] { return (question = FindDialog(u"Confirm")) != nullptr; }, 60000);
+    if (!question)
+        return false;
+    SetForegroundWindow(question);
+    Sleep(200);
+    Keys({'N'});
+    return true;
+}
+
+// The names of the files and folders directly in the folder.
+std::vector<Text> FolderNames(const Text& folder) {
+    std::vector<Text> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(W(IncludeTrailingDelimiter(folder) + u"*"), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const Text name = FromW(data.cFileName);
+        if (name != u"." && name != u"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Copies a folder with its files and subfolders.
 void CopyTree(const Text& from, const Text& to) {
     CreateDirectoryW(W(to), nullptr);
@@ -210,6 +300,26 @@ TBrandingSettings BrandingOf(const Text& appinfo) {
     TBrandingSettings branding;
     ReadBranding(branding, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
     return branding;
+}
+
+// Installs the installer's payload into a new terminal as the wizard does (every line of
+// its manifest); returns the terminal's folder, or empty when a file was missing.
+Text InstallBuilt(const Text& installer, const TTempFolder& terminals) {
+    TResourceModule module(installer);
+    EXPECT_TRUE(module.Get());
+    if (!module.Get())
+        return Text();
+    const TextList manifest = LoadManifest(module.Get());
+    const TextList none;
+    const TInstallRun run{.ManifestList = manifest,
+                          .OriginFolderList = none,
+                          .DataFolderList = none,
+                          .Log = [](const Text&) {},
+                          .Module = module.Get()};
+    const Text terminal = terminals.MakeFolder(u"Terminal");
+    const int missing = InstallPackageInto(terminal, TFolderLayout::NewLayout, run).FilesMissing;
+    EXPECT_EQ(missing, 0);
+    return missing == 0 ? terminal : Text();
 }
 
 class PackWindow : public testing::Test {
@@ -364,40 +474,11 @@ TEST_F(PackWindow, EditsTheSamplePackageWatchesThePreviewAndBuilds) {
     // Build: the save dialog offers "<ProductName> Setup.exe"; the path is typed over it.
     const Text out = folder_.Path() + u"Nordwind Pack Setup.exe";
     std::atomic<bool> saved{false};
-    Text offered;
+    std::optional<Text> offered;
     std::thread driver([&] {
-        HWND dialog = nullptr;
-        WaitUntil([&] { return (dialog = FindDialog(u"Build the installer")) != nullptr; }, 10000);
-        if (!dialog)
-            return;
-        HWND name = nullptr;
-        WaitUntil(
-            [&] {
-                name = FindDescendant(dialog, L"Edit",
-                                      [](const Text& text) { return text.ends_with(u".exe"); });
-                return name != nullptr;
-            },
-            5000);
-        if (!name)
-            return;
-        offered = WindowText(name);
-        SetForegroundWindow(dialog);
-        ClickAt(name);
-        Sleep(100);
-        Keys({VK_END});
-        Keys({VK_SHIFT, VK_HOME});
-        TypeText(out);
-        Sleep(100);
-        ClickAt(GetDlgItem(dialog, IDOK));
+        offered = SaveAs(out);
         // The question whether to open the folder: No.
-        HWND question = nullptr;
-        WaitUntil([&] { return (question = FindDialog(u"Confirm")) != nullptr; }, 60000);
-        if (!question)
-            return;
-        SetForegroundWindow(question);
-        Sleep(200);
-        Keys({'N'});
-        saved = true;
+        saved = offered && AnswerOpenFolderNo();
     });
     ClickAt(form_->BuildButton->Handle());
     EXPECT_TRUE(PumpUntil([&] { return saved.load() && !FindDialog(u"Confirm"); }, 90000));
@@ -412,22 +493,187 @@ TEST_F(PackWindow, EditsTheSamplePackageWatchesThePreviewAndBuilds) {
     EXPECT_NE(show.out.find("Nordwind Ltd"), std::string::npos) << show.out;
 
     // Installed as the wizard installs it: every line of the manifest, every byte.
-    TResourceModule module(out);
-    ASSERT_TRUE(module.Get());
-    const TextList manifest = LoadManifest(module.Get());
     TTempFolder terminals;
-    const TextList none;
-    const TInstallRun run{.ManifestList = manifest,
-                          .OriginFolderList = none,
-                          .DataFolderList = none,
-                          .Log = [](const Text&) {},
-                          .Module = module.Get()};
-    const Text terminal = terminals.MakeFolder(u"Terminal");
-    EXPECT_EQ(InstallPackageInto(terminal, TFolderLayout::NewLayout, run).FilesMissing, 0);
+    const Text terminal = InstallBuilt(out, terminals);
+    ASSERT_FALSE(terminal.empty());
     EXPECT_EQ(ReadAll(terminal + u"MQL4\\Experts\\Pilot-Pack.ex4"),
               ReadAll(package_ + u"\\payload\\EA1"));
     EXPECT_EQ(ReadAll(terminal + u"MQL4\\Libraries\\Pilot-Pack.dll"),
               ReadAll(package_ + u"\\payload\\DLL1"));
+}
+
+// Build over an installer that another program holds open without sharing: the writer
+// cannot put the new one in its place. The error box shows the system's reason, the window
+// stays and can build again, the earlier installer keeps its bytes and no temporary file is
+// left beside it.
+TEST_F(PackWindow, ABuildThatCannotWriteShowsTheReasonAndLeavesTheEarlierInstaller) {
+    OpenWithAClick();
+    ASSERT_TRUE(form_->BuildButton->Enabled());
+    const Text out = folder_.Path() + u"Pilot-Pack Setup.exe";
+    const std::string earlier = "the bytes of an earlier installer";
+    WriteFileBytes(out, earlier);
+    HANDLE held = CreateFileW(W(out), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    // The save dialog may ask whether to replace the file (Yes); then the error box, whose
+    // message is read and which is closed with its OK button.
+    const Text errorCaption = Application().Title();
+    std::atomic<bool> closed{false};
+    Text message;
+    std::thread driver([&] {
+        if (!SaveAs(out))
+            return;
+        HWND box = nullptr;
+        bool replaced = false;
+        WaitUntil(
+            [&] {
+                if ((box = FindDialog(errorCaption)) != nullptr)
+                    return true;
+                if (HWND question = FindDialogWithButton(u"&Yes"); question && !replaced) {
+                    replaced = true;
+                    SetForegroundWindow(question);
+                    Sleep(200);
+                    ClickAt(FindDescendant(question, L"Button",
+                                           [](const Text& text) { return text == u"&Yes"; }));
+                }
+                return false;
+            },
+            60000);
+        if (!box)
+            return;
+        Sleep(200);
+        message = BoxMessage(box);
+        SetForegroundWindow(box);
+        ClickAt(GetDlgItem(box, IDOK));
+        closed = true;
+    });
+    ClickAt(form_->BuildButton->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return closed.load() && !FindDialog(errorCaption); }, 90000));
+    driver.join();
+    CloseHandle(held);
+
+    EXPECT_NE(message.find(u"Cannot write the output \"" + out + u"\""), Text::npos)
+        << ToUtf8(message);
+    // The system's own words for why the file could not be replaced: a file open without
+    // sharing cannot be replaced by a rename.
+    EXPECT_NE(message.find(TrimmedSystemText(ERROR_ACCESS_DENIED)), Text::npos) << ToUtf8(message);
+    EXPECT_EQ(FindDialog(u"Confirm"), nullptr);
+    EXPECT_EQ(ReadAll(out), earlier);
+    EXPECT_EQ(FolderNames(folder_.Path()), (std::vector<Text>{u"Pilot", u"Pilot-Pack Setup.exe"}));
+
+    // The window goes on: the same Build, with the file free again, writes the installer.
+    EXPECT_TRUE(IsWindowVisible(form_->Handle()));
+    ASSERT_TRUE(form_->BuildButton->Enabled());
+    std::atomic<bool> saved{false};
+    std::thread again([&] {
+        if (!SaveAs(out))
+            return;
+        if (HWND question = nullptr;
+            WaitUntil([&] { return (question = FindDialogWithButton(u"&Yes")) != nullptr; },
+                      60000) &&
+            FindDialog(u"Confirm") == nullptr) {
+            SetForegroundWindow(question);
+            Sleep(200);
+            ClickAt(FindDescendant(question, L"Button",
+                                   [](const Text& text) { return text == u"&Yes"; }));
+        }
+        saved = AnswerOpenFolderNo();
+    });
+    ClickAt(form_->BuildButton->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return saved.load() && !FindDialog(u"Confirm"); }, 90000));
+    again.join();
+    const ToolRun show = RunTool({u"--show", out});
+    EXPECT_EQ(show.code, 0u) << Show(show);
+    EXPECT_EQ(FolderNames(folder_.Path()), (std::vector<Text>{u"Pilot", u"Pilot-Pack Setup.exe"}));
+}
+
+// "New from MQL4...": the vendor's MQL4 folder (an expert, an indicator, a library and a
+// file directly in MQL4, which no type places) and an empty folder for the package, chosen
+// in the folder picker; the window shows the new package, its findings and its preview,
+// tells what was left out, and builds it.
+TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
+    const Text vendor = folder_.MakeFolder(u"Kestrel Tools");
+    for (const char16_t* sub : {u"MQL4", u"MQL4\\Experts", u"MQL4\\Indicators", u"MQL4\\Libraries"})
+        ASSERT_TRUE(CreateDirectoryW(W(vendor + sub), nullptr));
+    const std::pair<const char16_t*, const char*> files[] = {
+        {u"MQL4\\Experts\\Kestrel.ex4", "the expert's bytes"},
+        {u"MQL4\\Indicators\\Kestrel Bands.ex4", "the indicator's bytes"},
+        {u"MQL4\\Libraries\\KestrelMath.dll", "the library's bytes"},
+        {u"MQL4\\readme.txt", "read me"}};
+    for (const auto& [name, bytes] : files)
+        WriteFileBytes(vendor + name, bytes);
+    const Text package = folder_.MakeFolder(u"Kestrel package");
+    // The folder picker answers with the MQL4 folder, then with the package's folder.
+    std::vector<Text> titles;
+    SetFolderPickerHook([&](const Text& title) -> std::optional<Text> {
+        titles.push_back(title);
+        return titles.size() == 1 ? vendor + u"MQL4" : package;
+    });
+
+    // Alt+M presses "New from MQL4..."; the warning tells what was left out (closed with OK).
+    std::atomic<bool> warned{false};
+    Text warning;
+    std::thread driver([&] {
+        HWND box = nullptr;
+        WaitUntil([&] { return (box = FindDialog(u"Warning")) != nullptr; }, 60000);
+        if (!box)
+            return;
+        Sleep(200);
+        warning = BoxMessage(box);
+        SetForegroundWindow(box);
+        ClickAt(GetDlgItem(box, IDOK));
+        warned = true;
+    });
+    Keys({VK_MENU, 'M'});
+    EXPECT_TRUE(PumpUntil([&] { return warned.load() && !FindDialog(u"Warning"); }, 60000));
+    driver.join();
+    EXPECT_EQ(titles, (std::vector<Text>{u"Choose your MQL4 folder, or the folder that holds it",
+                                         u"Choose an empty folder for the new package"}));
+    EXPECT_NE(warning.find(u"left out \"" + vendor + u"MQL4\\readme.txt\""), Text::npos)
+        << ToUtf8(warning);
+
+    // The fields show the new package: the name of the folder that holds MQL4.
+    EXPECT_EQ(form_->FolderEdit->Caption(), package);
+    EXPECT_EQ(Field(u"ProductName").edit->Caption(), u"Kestrel Tools");
+    EXPECT_EQ(Field(u"WindowTitle").edit->Caption(), u"Kestrel Tools");
+    EXPECT_EQ(Field(u"ProductVersion").edit->Caption(), u"1.0");
+    EXPECT_EQ(BrandingOf(package + u"APPINFO").ProductName, u"Kestrel Tools");
+    EXPECT_EQ(FindingRows(), std::vector<Text>{u"No findings: the package is ready to build."});
+    EXPECT_TRUE(form_->BuildButton->Enabled());
+    ASSERT_TRUE(PumpUntil([&] { return form_->PreviewsDrawn() > 0; }, 60000))
+        << ToUtf8(form_->PreviewStatus->Caption());
+    EXPECT_EQ(form_->PreviewStatus->Caption(), u"Page 1 of the installer.");
+    PumpUntil([] { return false; }, 300);
+    // A page, not an empty area: many pixels differ from the corner's colour.
+    const std::vector<uint32_t> preview = ScreenPixels(form_->Preview->Handle());
+    ASSERT_FALSE(preview.empty());
+    EXPECT_GT(Differing(preview, std::vector<uint32_t>(preview.size(), preview.front())), 1000u);
+
+    // Build, and the installer installs the vendor's three files.
+    const Text out = folder_.Path() + u"Kestrel Tools Setup.exe";
+    std::atomic<bool> saved{false};
+    std::optional<Text> offered;
+    std::thread builder([&] {
+        offered = SaveAs(out);
+        saved = offered && AnswerOpenFolderNo();
+    });
+    ClickAt(form_->BuildButton->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return saved.load() && !FindDialog(u"Confirm"); }, 90000));
+    builder.join();
+    EXPECT_EQ(offered, u"Kestrel Tools Setup.exe");
+    const ToolRun show = RunTool({u"--show", out});
+    ASSERT_EQ(show.code, 0u) << Show(show);
+    EXPECT_NE(show.out.find("ProductName      = Kestrel Tools"), std::string::npos) << show.out;
+    TTempFolder terminals;
+    const Text terminal = InstallBuilt(out, terminals);
+    ASSERT_FALSE(terminal.empty());
+    for (const auto& [name, bytes] : files) {
+        if (Text(name) != u"MQL4\\readme.txt") {
+            EXPECT_EQ(ReadAll(terminal + name), bytes) << ToUtf8(name);
+        }
+    }
+    EXPECT_FALSE(PathExists(terminal + u"MQL4\\readme.txt"));
 }
 
 TEST_F(PackWindow, PagesAreChosenWithTheirButtons) {
