@@ -184,26 +184,28 @@ HWND FindDescendant(HWND parent, const wchar_t* className,
     return search.found;
 }
 
+struct TButtonSearch {
+    Text button;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchDialogWithButton(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<TButtonSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        FindDescendant(window, L"Button",
+                       [&](const Text& text) { return text == search.button; })) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A visible top-level window of this process with a button of that text, or nullptr.
 HWND FindDialogWithButton(const Text& button) {
-    struct TSearch {
-        Text button;
-        HWND found = nullptr;
-    } search{button};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& search = *reinterpret_cast<TSearch*>(data);
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-                FindDescendant(window, L"Button",
-                               [&](const Text& text) { return text == search.button; })) {
-                search.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TButtonSearch search{button};
+    EnumWindows(MatchDialogWithButton, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -211,6 +213,22 @@ HWND FindDialogWithButton(const Text& button) {
 Text BoxMessage(HWND box) {
     HWND text = FindDescendant(box, L"Static", [](const Text& t) { return !t.empty(); });
     return text ? WindowText(text) : Text();
+}
+
+// On a helper thread: clicks the box's OK button until the box is gone (a preview drawn
+// meanwhile may lie over it for a moment). If clicks do not close it, the box is closed
+// without them so that the test ends, and false is returned.
+bool ClickOkUntilClosed(HWND box) {
+    for (int attempt = 0; attempt < 20 && IsWindow(box); ++attempt) {
+        SetForegroundWindow(box);
+        Sleep(200);
+        ClickAt(GetDlgItem(box, IDOK));
+        WaitUntil([&] { return !IsWindow(box); }, 500);
+    }
+    if (!IsWindow(box))
+        return true;
+    PostMessageW(box, WM_CLOSE, 0, 0);
+    return false;
 }
 
 // On a helper thread while the window's thread is in the save dialog "Build the
@@ -544,9 +562,7 @@ TEST_F(PackWindow, ABuildThatCannotWriteShowsTheReasonAndLeavesTheEarlierInstall
             return;
         Sleep(200);
         message = BoxMessage(box);
-        SetForegroundWindow(box);
-        ClickAt(GetDlgItem(box, IDOK));
-        closed = true;
+        closed = ClickOkUntilClosed(box);
     });
     ClickAt(form_->BuildButton->Handle());
     EXPECT_TRUE(PumpUntil([&] { return closed.load() && !FindDialog(errorCaption); }, 90000));
@@ -621,9 +637,7 @@ TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
             return;
         Sleep(200);
         warning = BoxMessage(box);
-        SetForegroundWindow(box);
-        ClickAt(GetDlgItem(box, IDOK));
-        warned = true;
+        warned = ClickOkUntilClosed(box);
     });
     Keys({VK_MENU, 'M'});
     EXPECT_TRUE(PumpUntil([&] { return warned.load() && !FindDialog(u"Warning"); }, 60000));
