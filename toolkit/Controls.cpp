@@ -142,6 +142,101 @@ bool TButton::ParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
 }
 
 // ---------------------------------------------------------------------------------------
+// TEdit
+
+TEdit::TEdit(TComponent* owner, TWinControl* parent, const TBounds& bounds)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_EDITW, u"", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, bounds);
+    Color = clWhite;
+}
+
+void TEdit::SetNumberRange(int min, int max) {
+    SetWindowLongW(handle_, GWL_STYLE, GetWindowLongW(handle_, GWL_STYLE) | ES_NUMBER);
+    if (!upDown_) {
+        INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_UPDOWN_CLASS};
+        InitCommonControlsEx(&classes);
+        upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr,
+                                  WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS |
+                                      UDS_SETBUDDYINT | UDS_NOTHOUSANDS,
+                                  0, 0, 0, 0, GetParent(handle_), nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+        if (!upDown_)
+            ThrowLastError();
+        // The arrows attach to the field, which keeps its text: the buddy message would
+        // otherwise write the control's own position into it.
+        const Text text = Caption();
+        SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(handle_), 0);
+        SetCaption(text);
+    }
+    SendMessageW(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(min), static_cast<LPARAM>(max));
+}
+
+bool TEdit::ParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) {
+        RaiseEvent(OnChange, this);
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// TListBox
+
+TListBox::TListBox(TComponent* owner, TWinControl* parent, const TBounds& bounds)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_LISTBOXW, u"",
+                 WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY |
+                     LBS_NOINTEGRALHEIGHT,
+                 WS_EX_CLIENTEDGE, bounds);
+    Color = clWhite;
+}
+
+int TListBox::Count() const {
+    return static_cast<int>(SendMessageW(handle_, LB_GETCOUNT, 0, 0));
+}
+
+Text TListBox::Item(int index) const {
+    const auto length = SendMessageW(handle_, LB_GETTEXTLEN, index, 0);
+    if (length < 0)
+        return Text();
+    Text text(static_cast<size_t>(length) + 1, u'\0');
+    SendMessageW(handle_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+int TListBox::Add(const Text& text) {
+    const auto index = SendMessageW(handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(text)));
+    if (index < 0)
+        throw Exception(u"Out of memory while adding to the list");
+    // The widest entry sets how far the list scrolls sideways.
+    HDC dc = GetDC(handle_);
+    HGDIOBJ old = SelectObject(dc, FontHandle(font_));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(handle_, dc);
+    const auto width = SendMessageW(handle_, LB_GETHORIZONTALEXTENT, 0, 0);
+    if (extent.cx + 8 > width)
+        SendMessageW(handle_, LB_SETHORIZONTALEXTENT, extent.cx + 8, 0);
+    return static_cast<int>(index);
+}
+
+void TListBox::Clear() {
+    SendMessageW(handle_, LB_RESETCONTENT, 0, 0);
+    SendMessageW(handle_, LB_SETHORIZONTALEXTENT, 0, 0);
+}
+
+int TListBox::ItemIndex() const {
+    return static_cast<int>(SendMessageW(handle_, LB_GETCURSEL, 0, 0));
+}
+
+void TListBox::SetItemIndex(int index) {
+    SendMessageW(handle_, LB_SETCURSEL, index, 0);
+}
+
+// ---------------------------------------------------------------------------------------
 // TCheckBox
 
 TCheckBox::TCheckBox(TComponent* owner, TWinControl* parent, const TBounds& bounds,

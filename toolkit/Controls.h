@@ -23,6 +23,8 @@ public:
     TAlignment Alignment = TAlignment::LeftJustify;
     bool Transparent = true;
     void AdjustSize();
+    // The control that Alt + the label's access key focuses (the field the label names).
+    TWinControl* FocusControl = nullptr;
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 protected:
@@ -36,6 +38,32 @@ public:
     // Presses the button as a click would (nothing when hidden or disabled).
     void Click();
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+};
+
+// A single-line text field. OnChange follows every change of its text, typed or set.
+class TEdit : public TWinControl {
+public:
+    TEdit(TComponent* owner, TWinControl* parent, const TBounds& bounds);
+    TNotifyEvent OnChange;
+    // Offers whole numbers from min to max: digits only, and arrows beside the field (and
+    // the Up and Down keys) that step within the range.
+    void SetNumberRange(int min, int max);
+    bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    HWND upDown_ = nullptr;
+};
+
+// A list of texts of which one may be selected, on the standard list box.
+class TListBox : public TWinControl {
+public:
+    TListBox(TComponent* owner, TWinControl* parent, const TBounds& bounds);
+    int Count() const;
+    Text Item(int index) const;
+    int Add(const Text& text);
+    void Clear();
+    int ItemIndex() const;
+    void SetItemIndex(int index);
 };
 
 class TCheckBox : public TWinControl {

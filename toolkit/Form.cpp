@@ -422,16 +422,35 @@ bool TForm::PreTranslateKey(MSG& msg) {
         }
     }
     if (msg.message == WM_SYSCHAR) {
-        // Alt + the letter after "&" presses the visible, enabled button that carries it.
+        // Alt + the letter after "&" presses the visible, enabled button that carries it,
+        // or focuses the field of the label that carries it.
         const wchar_t key = UpperChar(static_cast<wchar_t>(msg.wParam));
+        const auto carries = [key](const Text& caption) {
+            const size_t amp = caption.find(u'&');
+            return amp != Text::npos && amp + 1 < caption.size() &&
+                   UpperChar(static_cast<wchar_t>(caption[amp + 1])) == key;
+        };
+        std::vector<const TWinControl*> level{this};
+        while (!level.empty()) {
+            const TWinControl* control = level.back();
+            level.pop_back();
+            for (const TWinControl* child : control->Children())
+                level.push_back(child);
+            const auto* label = dynamic_cast<const TLabel*>(control);
+            if (label && label->FocusControl && label->FocusControl->CanFocus() &&
+                label->Visible() && carries(label->Caption())) {
+                SetFocus(label->FocusControl->Handle());
+                // A field's whole text is selected, as when Tab brings the focus to it.
+                if (dynamic_cast<TEdit*>(label->FocusControl))
+                    SendMessageW(label->FocusControl->Handle(), EM_SETSEL, 0, -1);
+                return true;
+            }
+        }
         for (TWinControl* control : TabList()) {
             auto* button = dynamic_cast<TButton*>(control);
             if (!button || !control->CanFocus())
                 continue;
-            const Text caption = control->Caption();
-            const size_t amp = caption.find(u'&');
-            if (amp != Text::npos && amp + 1 < caption.size() &&
-                UpperChar(static_cast<wchar_t>(caption[amp + 1])) == key) {
+            if (carries(control->Caption())) {
                 SetFocus(control->Handle());
                 button->Click();
                 return true;

@@ -23,10 +23,11 @@ namespace {
 // common controls, which the application manifest redirects to the side-by-side assembly,
 // and the accessibility library, which is no Known DLL: it is only ever delay-loaded, at
 // the first accessibility request, after the program has restricted the DLL search to the
-// system folder (the planting test plants an oleacc.dll beside the wizard).
-const char* const kAllowed[] = {"ADVAPI32.dll", "COMCTL32.dll", "GDI32.dll",  "KERNEL32.dll",
-                                "msvcrt.dll",   "ole32.dll",    "OLEACC.dll", "OLEAUT32.dll",
-                                "SHELL32.dll",  "USER32.dll"};
+// system folder (the planting test plants an oleacc.dll beside the wizard). The common
+// dialogs (a Known DLL too) are the pack tool's window's save dialog and colour picker.
+const char* const kAllowed[] = {"ADVAPI32.dll", "COMCTL32.dll", "COMDLG32.dll", "GDI32.dll",
+                                "KERNEL32.dll", "msvcrt.dll",   "ole32.dll",    "OLEACC.dll",
+                                "OLEAUT32.dll", "SHELL32.dll",  "USER32.dll"};
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

@@ -2,7 +2,7 @@
 // the X display and driven by real key strokes (SendInput): Tab and Shift+Tab walk the
 // focusable controls in tab order, panels placing their children; Alt + a button's access
 // letter, Enter and the space bar press buttons; an auto-size label takes the size of its
-// text in its font.
+// text in its font; Alt + a label's access letter focuses the field it names.
 #include "tests/toolkit/ToolkitTestSupport.h"
 #include "toolkit/Application.h"
 #include "toolkit/Controls.h"
@@ -296,6 +296,73 @@ TEST(FormKeys, EnterAndSpacePressTheFocusedButtonOnce) {
     f.Focus(f.check);
     Type({VK_SPACE});
     EXPECT_TRUE(PumpUntil([&] { return f.check->Checked(); }, 3000));
+}
+
+// A label names the field after it: Alt + its access letter focuses that field with its
+// whole text selected, so typing replaces it; a field of whole numbers steps with Up and
+// Down within its range and takes digits only. Every change raises the field's OnChange.
+TEST(FormKeys, LabelAccessKeyFocusesItsFieldAndNumberFieldsKeepTheirRange) {
+    TKeyboardForm f;
+    TLabel* nameLabel = new TLabel(f.form, f.form, {200, 190, 0, 0}, u"N&ame:");
+    TEdit* name = new TEdit(f.form, f.form, {250, 186, 100, 22});
+    name->TabOrder = 7;
+    nameLabel->FocusControl = name;
+    TLabel* sizeLabel = new TLabel(f.form, f.form, {200, 236, 0, 0}, u"&Size:");
+    TEdit* size = new TEdit(f.form, f.form, {250, 232, 60, 22});
+    size->TabOrder = 8;
+    sizeLabel->FocusControl = size;
+    name->SetCaption(u"old text");
+    size->SetCaption(u"47");
+    size->SetNumberRange(6, 48);
+    int nameChanges = 0;
+    int sizeChanges = 0;
+    name->OnChange = [&](TComponent*) { ++nameChanges; };
+    size->OnChange = [&](TComponent*) { ++sizeChanges; };
+    EXPECT_EQ(size->Caption(), u"47");
+
+    f.Focus(f.first);
+    Type({VK_MENU, 'A'});
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == name->Handle(); }, 3000))
+        << NameOf(GetFocus());
+    Type({'N'});
+    Type({'E'});
+    Type({'W'});
+    EXPECT_TRUE(PumpUntil([&] { return name->Caption() == u"new"; }, 3000))
+        << ToUtf8(name->Caption());
+    EXPECT_EQ(nameChanges, 3);
+    EXPECT_EQ(f.clicks, std::vector<int>(4));
+
+    Type({VK_MENU, 'S'});
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == size->Handle(); }, 3000))
+        << NameOf(GetFocus());
+    Type({VK_UP});
+    EXPECT_TRUE(PumpUntil([&] { return size->Caption() == u"48"; }, 3000))
+        << ToUtf8(size->Caption());
+    Type({VK_UP});
+    f.Settle();
+    EXPECT_EQ(size->Caption(), u"48");
+    f.Focus(size);
+    Type({VK_DOWN});
+    EXPECT_TRUE(PumpUntil([&] { return size->Caption() == u"47"; }, 3000))
+        << ToUtf8(size->Caption());
+    EXPECT_GE(sizeChanges, 2);
+    // The lower end holds too, and a letter typed into the field is refused.
+    size->SetCaption(u"7");
+    Type({VK_DOWN});
+    EXPECT_TRUE(PumpUntil([&] { return size->Caption() == u"6"; }, 3000))
+        << ToUtf8(size->Caption());
+    Type({VK_DOWN});
+    Type({VK_END});
+    Type({'X'});
+    f.Settle();
+    EXPECT_EQ(size->Caption(), u"6");
+
+    // The field of a label must be able to take the focus: disabled, the key does nothing.
+    name->SetEnabled(false);
+    f.Focus(f.first);
+    Type({VK_MENU, 'A'});
+    f.Settle();
+    EXPECT_NE(GetFocus(), name->Handle());
 }
 
 // A label's text: what it shows, split in lines, as the font measures them.

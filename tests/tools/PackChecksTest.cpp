@@ -392,6 +392,25 @@ TEST(ReportTest, ExitCodes) {
     EXPECT_EQ(CheckExitCode(both, false), 1);
 }
 
+TEST(ReportTest, InstallerFileNameHoldsOnlyWhatAFileNameCan) {
+    const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+        {u"Pilot-Pack", u"Pilot-Pack Setup.exe"},
+        {u"Aurora Signals", u"Aurora Signals Setup.exe"},
+        {u"A/B\\C:D*E?F\"G<H>I|J", u"A-B-C-D-E-F-G-H-I-J Setup.exe"},
+        {u"Tab\there", u"Tab-here Setup.exe"},
+        {u"  Spaced v2.  ", u"Spaced v2 Setup.exe"},
+        {u"Größe €", u"Größe € Setup.exe"},
+        {u"", u"Setup.exe"},
+        {u" ... ", u"Setup.exe"},
+    };
+    for (const auto& [product, file] : cases)
+        EXPECT_EQ(InstallerFileName(product), file) << ToUtf8(Text(product));
+    for (char16_t ch : std::u16string_view(u"<>:\"|?*\x01\x1F"))
+        EXPECT_TRUE(RefusedInFileName(ch)) << int(ch);
+    for (char16_t ch : std::u16string_view(u"aZ09 .-_()$\u00E9"))
+        EXPECT_FALSE(RefusedInFileName(ch)) << int(ch);
+}
+
 // --- Pictures ---------------------------------------------------------------------------
 
 TEST(PictureTest, BannerSizeFromTheJpegFrame) {

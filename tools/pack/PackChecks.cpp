@@ -25,6 +25,21 @@ Text HexColour(int32_t value) {
     return FromUtf8(buffer);
 }
 
+bool RefusedInFileName(char16_t ch) {
+    return ch < 0x20 || TextView(u"<>:\"|?*").find(ch) != TextView::npos;
+}
+
+Text InstallerFileName(TextView productName) {
+    Text name;
+    for (char16_t ch : productName)
+        name += RefusedInFileName(ch) || ch == u'/' || ch == u'\\' ? u'-' : ch;
+    const size_t first = name.find_first_not_of(u' ');
+    const size_t last = name.find_last_not_of(u". ");
+    name =
+        first == Text::npos || last == Text::npos ? Text() : name.substr(first, last - first + 1);
+    return name.empty() ? Text(u"Setup.exe") : name + u" Setup.exe";
+}
+
 namespace {
 
 constexpr std::array<TextView, 11> kTypes{u"ea",        u"file",    u"image", u"include",
@@ -309,7 +324,7 @@ std::optional<TNameFinding> CheckInstallFileName(TextView name) {
         if (ch == u'/')
             return error(u"the file name " + Quoted(name) +
                          u" holds \"/\": the installer makes folders only at \"\\\"");
-        if (TextView(u"<>:\"|?*").find(ch) != TextView::npos)
+        if (RefusedInFileName(ch))
             return error(u"the file name " + Quoted(name) + u" holds " + Quoted(TextView(&ch, 1)) +
                          u", which Windows refuses in file names");
     }

@@ -56,6 +56,15 @@ bool IsWizardResourceName(TextView name);
 // whatever spaces end the base name.
 bool IsDeviceName(TextView level);
 
+// True for the characters Windows refuses in a file name besides the folder delimiters:
+// control characters and < > : " | ? *.
+bool RefusedInFileName(char16_t ch);
+
+// The installer's default file name for a product: "<product> Setup.exe", each character
+// a file name cannot hold ("\", "/" and those above) replaced by "-", spaces at the start
+// and spaces and dots at the end dropped; "Setup.exe" when nothing is left.
+Text InstallerFileName(TextView productName);
+
 // A problem of the file name of a manifest line: the name as the installer joins it below
 // the type's subfolder of a terminal folder.
 struct TNameFinding {

@@ -243,17 +243,32 @@ void ResolvePackageFolder(TPackOptions& options) {
     ApplyPackageFolder(options, files);
 }
 
-int RunPack(const TPackOptions& options, const TToolOutput& output) {
-    const TBytes appinfo = ReadWholeFile(options.appinfo, u"APPINFO file");
-    const TBytes list = ReadWholeFile(options.list, u"manifest");
+namespace {
+
+// The package's files as read for the checks and for packing: nothing is written yet.
+struct TPackageInput {
+    TBytes appinfo;
+    TBytes list;
+    TManifestReport manifest;
+    std::vector<TIconImage> icon;
+    TBytes banner;
+    std::vector<TDiagnostic> findings; // every finding of the checks, in the order printed
+};
+
+TPackageInput ReadPackage(const TPackOptions& options) {
+    TPackageInput input;
+    input.appinfo = ReadWholeFile(options.appinfo, u"APPINFO file");
+    input.list = ReadWholeFile(options.list, u"manifest");
     std::vector<Text> payloadFiles;
     std::vector<Text> subfolders;
     for (const TFolderEntry& entry : ListFolder(options.payload, u"payload folder"))
         (entry.folder ? subfolders : payloadFiles).push_back(entry.name);
 
-    std::vector<TDiagnostic> findings = CheckAppInfo(options.appinfo, appinfo);
-    TManifestReport manifest = CheckManifest(options.list, list, options.payload, payloadFiles);
-    findings.insert(findings.end(), manifest.diagnostics.begin(), manifest.diagnostics.end());
+    std::vector<TDiagnostic>& findings = input.findings;
+    findings = CheckAppInfo(options.appinfo, input.appinfo);
+    input.manifest = CheckManifest(options.list, input.list, options.payload, payloadFiles);
+    findings.insert(findings.end(), input.manifest.diagnostics.begin(),
+                    input.manifest.diagnostics.end());
     for (const Text& folder : subfolders)
         findings.push_back({TSeverity::Warning, JoinPath(options.payload, folder), 0,
                             u"a folder in the payload folder: only the files directly in the "
@@ -261,22 +276,37 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
                             u"move the file into the payload folder itself; a manifest line "
                             u"puts it into a subfolder with Sub\\Name in its file name"});
 
-    std::vector<TIconImage> icon;
     if (!options.icon.empty()) {
         const TBytes bytes = ReadWholeFile(options.icon, u"icon");
         try {
-            icon = ParseIconFile(bytes);
+            input.icon = ParseIconFile(bytes);
         } catch (const Exception& error) {
             throw Exception(
                 FormatText(u"The icon \"%s\" is not usable: %s", {options.icon, error.Message()}));
         }
     }
-    TBytes banner;
     if (!options.banner.empty()) {
-        banner = ReadWholeFile(options.banner, u"banner picture");
-        const auto bannerFindings = CheckBanner(options.banner, banner);
+        input.banner = ReadWholeFile(options.banner, u"banner picture");
+        const auto bannerFindings = CheckBanner(options.banner, input.banner);
         findings.insert(findings.end(), bannerFindings.begin(), bannerFindings.end());
     }
+    return input;
+}
+
+} // namespace
+
+std::vector<TDiagnostic> CheckPackage(const TPackOptions& options) {
+    return ReadPackage(options).findings;
+}
+
+int RunPack(const TPackOptions& options, const TToolOutput& output) {
+    TPackageInput input = ReadPackage(options);
+    const TBytes& appinfo = input.appinfo;
+    const TBytes& list = input.list;
+    const TManifestReport& manifest = input.manifest;
+    const std::vector<TIconImage>& icon = input.icon;
+    const TBytes& banner = input.banner;
+    const std::vector<TDiagnostic>& findings = input.findings;
 
     size_t errors = 0;
     for (const TDiagnostic& finding : findings) {

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "PackArguments.h"
+#include "PackChecks.h"
 #include "base/Text.h"
 
 #include <functional>
+#include <vector>
 
 struct TToolOutput {
     std::function<void(const Text&)> Out; // results
@@ -23,6 +25,12 @@ void ResolvePackageFolder(TPackOptions& options);
 // temporary file beside the output and renames it at the end; on any failure the temporary
 // file is removed and an existing output stays as it was.
 int RunPack(const TPackOptions& options, const TToolOutput& output);
+
+// The findings of --check over the package of the options (APPINFO, LIST, payload folder,
+// icon and banner), in the order RunPack prints them; nothing is printed or written. Bad
+// input of the tool itself (a missing file, an unusable icon) raises an Exception, as in
+// RunPack.
+std::vector<TDiagnostic> CheckPackage(const TPackOptions& options);
 
 // --show: the branding values, the manifest with each entry's type, resource, size and
 // target subfolder in both layouts, the icon and the banner of an installer.

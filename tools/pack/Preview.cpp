@@ -153,17 +153,11 @@ void Settle(HWND window) {
     GdiFlush();
 }
 
-struct TPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bgr; // rows from the top, 3 bytes a pixel, no padding
-};
-
 // The pixels of the whole window, frame and caption included, as it stands on the display.
-TPicture CaptureWindow(HWND window) {
+TPagePicture CaptureWindow(HWND window) {
     RECT bounds{};
     GetWindowRect(window, &bounds);
-    TPicture picture{bounds.right - bounds.left, bounds.bottom - bounds.top, {}};
+    TPagePicture picture{bounds.right - bounds.left, bounds.bottom - bounds.top, {}};
     HDC windowDc = GetWindowDC(window);
     HDC memoryDc = CreateCompatibleDC(windowDc);
     BITMAPINFO info{};
@@ -198,7 +192,7 @@ TPicture CaptureWindow(HWND window) {
     return picture;
 }
 
-void WritePng(const TPicture& picture, const Text& path) {
+void WritePng(const TPagePicture& picture, const Text& path) {
     ComPtr<IWICImagingFactory> factory;
     CheckHr(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                              IID_PPV_ARGS(&factory)),
@@ -227,9 +221,12 @@ void WritePng(const TPicture& picture, const Text& path) {
 }
 
 // Opens the wizard window with the installer's resources and shoots its pages.
-void ShootPages(const TExampleComputer& computer, const Text& outFolder) {
+void ShootPages(const TExampleComputer& computer, int lastPage, const TPageSink& onPage,
+                const TPreviewPlacement* placement) {
     TDialogGuard dialogs;
-    Application().Initialize();
+    // Placed beside a window of this process, the application is running already.
+    if (!placement)
+        Application().Initialize();
     const auto form = std::make_unique<TMainForm>(nullptr);
     // The picker of Browse answers with the example folder.
     const Text browsed = computer.browsedFolder;
@@ -249,9 +246,18 @@ void ShootPages(const TExampleComputer& computer, const Text& outFolder) {
     WizardState.OriginFolderList->Add(computer.newTerminal);
     WizardState.ProgramFilesFolder = computer.programFiles;
     form->TreeScanner->SetInitialDirectory(computer.programFiles);
-    form->Show();
-
     const HWND window = form->Handle();
+    if (placement) {
+        // Beside another window of this process: drawn where it is asked for, without taking
+        // the activation or the keyboard from the window the user works in.
+        SetWindowPos(window, HWND_TOP, placement->left, placement->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOACTIVATE);
+        EnableWindow(window, FALSE);
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+        UpdateWindow(window);
+    } else {
+        form->Show();
+    }
     const auto shoot = [&](int page) {
         if (form->WizardPage() != page)
             throw Exception(FormatText(u"The wizard is on page %s instead of page %s",
@@ -259,16 +265,25 @@ void ShootPages(const TExampleComputer& computer, const Text& outFolder) {
         // Shown as the trader sees it: the active window. The display may have taken the
         // activation elsewhere meanwhile (an X server without a window manager gives the
         // keyboard to the window under the pointer).
-        SetForegroundWindow(window);
+        if (!placement)
+            SetForegroundWindow(window);
         Settle(window);
-        WritePng(CaptureWindow(window), outFolder + u"\\page" + Num(page) + u".png");
+        onPage(page, CaptureWindow(window));
     };
+    struct TCloseForm {
+        TMainForm* form;
+        ~TCloseForm() { form->Close(); }
+    } close{form.get()};
     // Page 0 as it shows before the search begins.
     shoot(PagePreparing);
+    if (lastPage == PagePreparing)
+        return;
     // The search: the timer's handler starts it and its end shows page 1.
     form->Timer1Timer(form->Timer1);
     dialogs.Check(u"during the search");
     shoot(PageWelcome);
+    if (lastPage == PageWelcome)
+        return;
     form->Button_NextClick(form->Button_Next);
     // Page 2: a folder added with Browse (checked by it), the two terminals checked as a
     // trader checks them, each click raising the list's check event.
@@ -280,21 +295,23 @@ void ShootPages(const TExampleComputer& computer, const Text& outFolder) {
         }
     dialogs.Check(u"on the destination page");
     shoot(PageDestination);
+    if (lastPage == PageDestination)
+        return;
     // Page 3: the real installation into the example folders.
     form->Button_NextClick(form->Button_Next);
     dialogs.Check(u"during the installation");
     shoot(PageCopy);
+    if (lastPage == PageCopy)
+        return;
     form->Button_NextClick(form->Button_Next);
     dialogs.Check(u"on the last page");
     shoot(PageFinished);
-    form->Close();
 }
 
 } // namespace
 
-int RunPreview(const TPackOptions& options, const TToolOutput& output) {
-    const Text outFolder = FullPathName(options.preview);
-    MakeFolder(outFolder);
+int PreviewPages(const TPackOptions& options, int lastPage, const TPageSink& onPage,
+                 const TToolOutput& output, const TPreviewPlacement* placement) {
     const TTemporaryFolder temporary;
     TPackOptions pack = options;
     pack.mode = TPackMode::Pack;
@@ -303,17 +320,29 @@ int RunPreview(const TPackOptions& options, const TToolOutput& output) {
     if (const int code = RunPack(pack, quiet); code != 0)
         return code;
     const TExampleComputer computer = MakeExampleComputer(temporary.Path());
-    {
-        const TResourceModule installer(pack.out);
-        if (!installer.Get())
-            throw Exception(
-                FormatText(u"Cannot open the installer \"%s\". %s", {pack.out, LastErrorText()}));
-        SetWizardResourceModule(installer.Get());
-        struct TRestore {
-            ~TRestore() { SetWizardResourceModule(nullptr); }
-        } restore;
-        ShootPages(computer, outFolder);
-    }
+    const TResourceModule installer(pack.out);
+    if (!installer.Get())
+        throw Exception(
+            FormatText(u"Cannot open the installer \"%s\". %s", {pack.out, LastErrorText()}));
+    SetWizardResourceModule(installer.Get());
+    struct TRestore {
+        ~TRestore() { SetWizardResourceModule(nullptr); }
+    } restore;
+    ShootPages(computer, lastPage, onPage, placement);
+    return 0;
+}
+
+int RunPreview(const TPackOptions& options, const TToolOutput& output) {
+    const Text outFolder = FullPathName(options.preview);
+    MakeFolder(outFolder);
+    const int code = PreviewPages(
+        options, PageFinished,
+        [&](int page, const TPagePicture& picture) {
+            WritePng(picture, outFolder + u"\\page" + Num(page) + u".png");
+        },
+        output);
+    if (code != 0)
+        return code;
     output.Out(u"orvane-pack: wrote page0.png ... page4.png into " + outFolder);
     return 0;
 }

@@ -5,6 +5,35 @@
 
 #include "Packer.h"
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The pixels of the wizard window as it stood on the display, frame and caption included.
+struct TPagePicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgr; // rows from the top, 3 bytes a pixel, no padding
+};
+
+// Receives each page's picture as it is taken.
+using TPageSink = std::function<void(int page, const TPagePicture& picture)>;
+
+// Where the wizard window of the preview stands on the screen: with a placement it is
+// shown there without being activated and takes no input (the window of the pack tool
+// keeps the keyboard); without one it is shown and activated as the installer would be.
+struct TPreviewPlacement {
+    int left = 0;
+    int top = 0;
+};
+
+// The pages 0 to lastPage of the branded installer, as --preview draws them (below), each
+// handed to onPage instead of written. Returns as RunPack does: 1 when the checks stop the
+// run, their findings printed through output.Err. A message box the wizard would show is
+// raised as an Exception.
+int PreviewPages(const TPackOptions& options, int lastPage, const TPageSink& onPage,
+                 const TToolOutput& output, const TPreviewPlacement* placement = nullptr);
+
 // Packs the package of the options into a temporary installer, opens the wizard window in
 // this process with that installer's resources and drives it through its pages with its
 // own handlers: page 0 as the search begins, the search over a temporary Program Files

@@ -2,6 +2,7 @@
 // Exit codes: 0 done, 1 the checks stopped the run, 2 bad input to the tool itself.
 #include "InitPackage.h"
 #include "PackArguments.h"
+#include "PackForm.h"
 #include "Packer.h"
 #include "Preview.h"
 #include "base/Exception.h"
@@ -28,6 +29,17 @@ void Write(DWORD which, const Text& text) {
     WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+// True when nobody reads what the tool would print: started by a double-click, it has a
+// console of its own that no other process shares, and its output goes there. Started from
+// a console window the shell shares that console; a script that reads the output gives it
+// a file or a pipe.
+bool StartedAlone() {
+    DWORD processes[2] = {};
+    DWORD mode = 0;
+    return GetConsoleProcessList(processes, 2) == 1 &&
+           GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -35,6 +47,14 @@ int wmain(int argc, wchar_t** argv) {
     // system folder only, never from beside the executable or the current folder.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetDllDirectoryW(L"");
+    // Double-clicked without arguments: the window instead of a console that flashes the usage
+    // text and closes.
+    if (argc == 1 && StartedAlone()) {
+        if (HWND console = GetConsoleWindow())
+            ShowWindow(console, SW_HIDE);
+        FreeConsole();
+        return RunPackWindow();
+    }
     const TToolOutput output{[](const Text& text) { Write(STD_OUTPUT_HANDLE, text); },
                              [](const Text& text) { Write(STD_ERROR_HANDLE, text); }};
     std::vector<Text> args;
