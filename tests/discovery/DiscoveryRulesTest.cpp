@@ -171,7 +171,7 @@ TEST_F(DiscoveryRules, FirstDataFolderInListingOrderKeepsThePair) {
     for (const auto& [name, line] : named)
         DataFolder(name, Utf8Bytes(line));
     // The platform's listing order decides (Wine's differs from Windows').
-    const Text first = ListingOrder(dataRoot).front();
+    const Text first = ListFolder(dataRoot).front();
     const auto line = std::find_if(named.begin(), named.end(),
                                    [&](const auto& entry) { return entry.first == first; });
     ASSERT_NE(line, named.end());

@@ -53,22 +53,6 @@ inline bool WriteBytes(const Text& path, const std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-// The names in a folder in the order the platform lists them.
-inline std::vector<Text> ListingOrder(const Text& folder) {
-    std::vector<Text> names;
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW(W(folder + u"*.*"), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const Text name = FromW(data.cFileName);
-        if (name != u"." && name != u"..")
-            names.push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return names;
-}
-
 // One registry value, in the view the wizard reads, put back (or deleted again) at the end.
 class ScopedRegistryValue {
 public:
@@ -210,7 +194,7 @@ protected:
         for (const Text name : {u"K1", u"K2", u"K3"})
             DataFolder(name, Utf8Bytes(u"C:\\Terminal " + name));
         TLockedOrigin result;
-        result.order = ListingOrder(dataRoot);
+        result.order = ListFolder(dataRoot);
         EXPECT_EQ(result.order.size(), 3u);
         if (result.order.size() != 3)
             return result;

@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include "base/DeltaBitmap.h"
 #include "base/Exception.h"
+#include "base/PathText.h"
 #include "base/WinSystem.h"
 
 #include <algorithm>
@@ -148,6 +149,21 @@ void RemoveTree(const Text& folder) {
     }
     SetFileAttributesW(W(base), FILE_ATTRIBUTE_NORMAL);
     RemoveDirectoryW(W(base));
+}
+
+std::vector<Text> ListFolder(const Text& folder) {
+    std::vector<Text> names;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(W(IncludeTrailingDelimiter(folder) + u"*"), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const Text name = FromW(data.cFileName);
+        if (name != u"." && name != u"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
 }
 
 std::vector<Text> ListTree(const Text& root) {

@@ -21,6 +21,10 @@ void WriteFileBytes(const Text& path, std::string_view bytes);
 // installer's messages carry it.
 Text TrimmedSystemText(DWORD error);
 
+// The names of the files and folders directly in the folder, in the order the platform lists
+// them.
+std::vector<Text> ListFolder(const Text& folder);
+
 // Every file and folder below root, as paths relative to it (folders end in "\"), sorted.
 std::vector<Text> ListTree(const Text& root);
 

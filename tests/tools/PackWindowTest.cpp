@@ -135,28 +135,32 @@ size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     return count;
 }
 
-struct TDialogSearch {
-    Text caption;
+struct TTopLevelSearch {
+    const std::function<bool(HWND)>* matches;
     HWND found = nullptr;
 };
 
-BOOL CALLBACK MatchDialog(HWND window, LPARAM data) {
-    auto& search = *reinterpret_cast<TDialogSearch*>(data);
+BOOL CALLBACK MatchTopLevel(HWND window, LPARAM data) {
+    auto& search = *reinterpret_cast<TTopLevelSearch*>(data);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        WindowText(window) == search.caption) {
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && (*search.matches)(window)) {
         search.found = window;
         return FALSE;
     }
     return TRUE;
 }
 
+// The first visible top-level window of this process that satisfies the condition.
+HWND FindTopLevel(const std::function<bool(HWND)>& matches) {
+    TTopLevelSearch search{&matches};
+    EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // A top-level dialog of this process whose caption is the text, or nullptr.
 HWND FindDialog(const Text& caption) {
-    TDialogSearch search{caption};
-    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindTopLevel([&](HWND window) { return WindowText(window) == caption; });
 }
 
 struct TDescendantSearch {
@@ -184,29 +188,12 @@ HWND FindDescendant(HWND parent, const wchar_t* className,
     return search.found;
 }
 
-struct TButtonSearch {
-    Text button;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK MatchDialogWithButton(HWND window, LPARAM data) {
-    auto& search = *reinterpret_cast<TButtonSearch*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        FindDescendant(window, L"Button",
-                       [&](const Text& text) { return text == search.button; })) {
-        search.found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // A visible top-level window of this process with a button of that text, or nullptr.
 HWND FindDialogWithButton(const Text& button) {
-    TButtonSearch search{button};
-    EnumWindows(MatchDialogWithButton, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindTopLevel([&](HWND window) {
+        return FindDescendant(window, L"Button",
+                              [&](const Text& text) { return text == button; }) != nullptr;
+    });
 }
 
 // The message of a message box: its static control that holds text.
@@ -274,19 +261,9 @@ bool AnswerOpenFolderNo() {
     return true;
 }
 
-// The names of the files and folders directly in the folder.
+// The names of the files and folders directly in the folder, sorted.
 std::vector<Text> FolderNames(const Text& folder) {
-    std::vector<Text> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(W(IncludeTrailingDelimiter(folder) + u"*"), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const Text name = FromW(data.cFileName);
-        if (name != u"." && name != u"..")
-            names.push_back(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    std::vector<Text> names = ListFolder(folder);
     std::sort(names.begin(), names.end());
     return names;
 }
