@@ -5,32 +5,10 @@
 
 #include <shlobj.h>
 
-namespace {
-
-TFolderPickerHook& PickerHook() {
-    static TFolderPickerHook hook;
-    return hook;
-}
-
-} // namespace
-
-TFolderPickerHook SetFolderPickerHook(TFolderPickerHook hook) {
-    TFolderPickerHook previous = std::move(PickerHook());
-    PickerHook() = std::move(hook);
-    return previous;
-}
-
-bool BrowseForFolder(const Text& title, Text& folder) {
-    if (PickerHook()) {
-        const std::optional<Text> chosen = PickerHook()(title);
-        if (!chosen)
-            return false;
-        folder = *chosen;
-        return true;
-    }
+std::optional<Text> BrowseForFolder(const Text& title, HWND owner) {
     wchar_t buffer[MAX_PATH + 1] = {};
     BROWSEINFOW request{};
-    request.hwndOwner = Application().Handle();
+    request.hwndOwner = owner;
     request.pidlRoot = nullptr;
     request.pszDisplayName = buffer;
     request.lpszTitle = W(title);
@@ -38,21 +16,26 @@ bool BrowseForFolder(const Text& title, Text& folder) {
     InitializeComApartment();
     PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&request);
     if (!item)
-        return false;
+        return std::nullopt;
     const BOOL converted = SHGetPathFromIDListW(item, buffer);
     CoTaskMemFree(item);
     if (!converted)
-        return false;
+        return std::nullopt;
     buffer[MAX_PATH] = L'\0';
-    folder = FromW(buffer);
-    return true;
+    return FromW(buffer);
+}
+
+std::optional<Text> ChooseFolder(const TFolderPicker& picker, const Text& title, HWND owner) {
+    return picker ? picker(title) : BrowseForFolder(title, owner);
 }
 
 void TMainForm::Button_BrowseClick(TComponent*) {
-    Text folder;
-    if (!BrowseForFolder(u"Select a folder", folder))
+    // The picker is owned by the hidden application window: the wizard stays usable.
+    const std::optional<Text> folder =
+        ChooseFolder(FolderPicker, u"Select a folder", Application().Handle());
+    if (!folder)
         return;
-    const int index = CLB->Add(folder);
+    const int index = CLB->Add(*folder);
     CLB->SetItemIndex(index);
     CLB->SetChecked(index, true);
     if (CheckedCount() > 0)

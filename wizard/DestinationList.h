@@ -1,17 +1,20 @@
-// The system folder picker used by Browse.
+// The folder picker that Browse and the pack tool's window ask.
 #pragma once
 
 #include "base/Text.h"
 
+#include <windows.h>
+
 #include <functional>
 #include <optional>
 
-// Shows the classic folder picker with the given title, owned by the application's hidden
-// window. Gives the chosen file-system folder, or nothing when the user cancelled or the
-// item has no file-system path.
-bool BrowseForFolder(const Text& title, Text& folder);
+// Who answers a window's folder question in place of the system's picker (a preview that
+// answers with its example folder, a test); an empty one leaves the question to the system.
+using TFolderPicker = std::function<std::optional<Text>(const Text& title)>;
 
-// Tests answer the picker through this hook instead of a user; an empty hook restores the
-// real picker. Returns the previous hook.
-using TFolderPickerHook = std::function<std::optional<Text>(const Text& title)>;
-TFolderPickerHook SetFolderPickerHook(TFolderPickerHook hook);
+// Shows the classic folder picker with the given title, owned by `owner`. Gives the chosen
+// file-system folder, or nothing when the user cancelled or the item has no file-system path.
+std::optional<Text> BrowseForFolder(const Text& title, HWND owner);
+
+// Asks `picker` when it is set, else the system's picker owned by `owner`.
+std::optional<Text> ChooseFolder(const TFolderPicker& picker, const Text& title, HWND owner);

@@ -6,6 +6,7 @@
 // install/.
 #pragma once
 
+#include "DestinationList.h"
 #include "WizardState.h"
 #include "discovery/TreeScan.h"
 #include "toolkit/Controls.h"
@@ -59,6 +60,8 @@ public:
     void Button_BrowseClick(TComponent* Sender);
     void Button_SelectAllClick(TComponent* Sender);
     void CLBClickCheck(TComponent* Sender);
+    // Answers Browse in place of the system's folder picker when set.
+    TFolderPicker FolderPicker;
 
     // Search (MainForm.Discovery.cpp).
     void PrepareDiscovery();

@@ -323,17 +323,18 @@ protected:
         Application().Initialize();
         package_ = folder_.Path() + u"Pilot";
         CopyTree(FromW(ORV_SOURCE_DIR) + u"\\resources\\sample", package_);
-        picker_ =
-            SetFolderPickerHook([this](const Text&) { return std::optional<Text>(package_); });
         form_ = std::make_unique<TPackForm>(nullptr);
         form_->StubPath = FromW(ORV_STUB_EXE);
+        form_->FolderPicker = [this](const Text&) { return std::optional<Text>(package_); };
+        // As in the program: the boxes are owned by the window and disable it.
+        Application().SetMainForm(form_.get());
         form_->DoCreate();
         form_->Show();
         SetForegroundWindow(form_->Handle());
         ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == form_->Handle(); }, 5000));
     }
     void TearDown() override {
-        SetFolderPickerHook(std::move(picker_));
+        Application().SetMainForm(nullptr);
         if (form_)
             form_->Close();
         form_.reset();
@@ -380,7 +381,6 @@ protected:
 
     TTempFolder folder_;
     Text package_;
-    TFolderPickerHook picker_;
     std::unique_ptr<TPackForm> form_;
 };
 
@@ -585,6 +585,114 @@ TEST_F(PackWindow, ABuildThatCannotWriteShowsTheReasonAndLeavesTheEarlierInstall
 // file directly in MQL4, which no type places) and an empty folder for the package, chosen
 // in the folder picker; the window shows the new package, its findings and its preview,
 // tells what was left out, and builds it.
+TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
+    const Text vendor = folder_.MakeFolder(u"Kestrel Tools");
+    for (const char16_t* sub : {u"MQL4", u"MQL4\\Experts", u"MQL4\\Indicators", u"MQL4\\Libraries"})
+        ASSERT_TRUE(CreateDirectoryW(W(vendor + sub), nullptr));
+    const std::pair<const char16_t*, const char*> files[] = {
+        {u"MQL4\\Experts\\Kestrel.ex4", "the expert's bytes"},
+        {u"MQL4\\Indicators\\Kestrel Bands.ex4", "the indicator's bytes"},
+        {u"MQL4\\Libraries\\KestrelMath.dll", "the library's bytes"},
+        {u"MQL4\\readme.txt", "read me"}};
+    for (const auto& [name, bytes] : files)
+        WriteFileBytes(vendor + name, bytes);
+    const Text package = folder_.MakeFolder(u"Kestrel package");
+    // The sample package is open; "Page 0" starts drawing its page 0.
+    OpenWithAClick();
+    // The folder picker answers with the MQL4 folder, then with the package's folder, and
+    // notes whether a preview was being drawn when it was asked.
+    std::vector<Text> titles;
+    bool askedWhileDrawing = false;
+    int drawnWhenAsked = 0;
+    form_->FolderPicker = [&](const Text& title) -> std::optional<Text> {
+        titles.push_back(title);
+        askedWhileDrawing |= form_->PreviewStatus->Caption().starts_with(u"Drawing");
+        drawnWhenAsked = form_->PreviewsDrawn();
+        return titles.size() == 1 ? vendor + u"MQL4" : package;
+    };
+
+    // Alt+M presses "New from MQL4..." while page 0 is being drawn: the click waits for the
+    // drawing and is then carried out. The warning tells what was left out (closed with OK).
+    std::atomic<bool> pressed{false};
+    std::atomic<bool> warned{false};
+    std::atomic<bool> drawnOverBox{false};
+    Text warning;
+    std::thread driver([&] {
+        if (!WaitUntil(
+                [&] { return WindowText(form_->PreviewStatus->Handle()) == u"Drawing page 0..."; },
+                30000))
+            return;
+        Keys({VK_MENU, 'M'});
+        pressed = true;
+        HWND box = nullptr;
+        WaitUntil([&] { return (box = FindDialog(u"Warning")) != nullptr; }, 60000);
+        if (!box)
+            return;
+        // The new package's preview waits for the box to close: its wizard window (titled
+        // with the new product's name) does not show while the box is open.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < until && !drawnOverBox) {
+            drawnOverBox = FindDialog(u"Kestrel Tools - Orvane Wizard") != nullptr;
+            Sleep(10);
+        }
+        warning = BoxMessage(box);
+        warned = ClickOkUntilClosed(box);
+    });
+    ClickAt(form_->PageButtons[0]->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return warned.load() && !FindDialog(u"Warning"); }, 60000));
+    driver.join();
+    EXPECT_TRUE(pressed.load());
+    EXPECT_FALSE(askedWhileDrawing);
+    EXPECT_FALSE(drawnOverBox.load());
+    EXPECT_EQ(titles, (std::vector<Text>{u"Choose your MQL4 folder, or the folder that holds it",
+                                         u"Choose an empty folder for the new package"}));
+    EXPECT_NE(warning.find(u"left out \"" + vendor + u"MQL4\\readme.txt\""), Text::npos)
+        << ToUtf8(warning);
+
+    // The fields show the new package: the name of the folder that holds MQL4.
+    EXPECT_EQ(form_->FolderEdit->Caption(), package);
+    EXPECT_EQ(Field(u"ProductName").edit->Caption(), u"Kestrel Tools");
+    EXPECT_EQ(Field(u"WindowTitle").edit->Caption(), u"Kestrel Tools");
+    EXPECT_EQ(Field(u"ProductVersion").edit->Caption(), u"1.0");
+    EXPECT_EQ(BrandingOf(package + u"APPINFO").ProductName, u"Kestrel Tools");
+    EXPECT_EQ(FindingRows(), std::vector<Text>{u"No findings: the package is ready to build."});
+    EXPECT_TRUE(form_->BuildButton->Enabled());
+    // The new package's preview of the page chosen before.
+    ASSERT_TRUE(PumpUntil([&] { return form_->PreviewsDrawn() > drawnWhenAsked; }, 60000))
+        << ToUtf8(form_->PreviewStatus->Caption());
+    EXPECT_EQ(form_->PreviewStatus->Caption(), u"Page 0 of the installer.");
+    PumpUntil([] { return false; }, 300);
+    // A page, not an empty area: many pixels differ from the corner's colour.
+    const std::vector<uint32_t> preview = ScreenPixels(form_->Preview->Handle());
+    ASSERT_FALSE(preview.empty());
+    EXPECT_GT(Differing(preview, std::vector<uint32_t>(preview.size(), preview.front())), 1000u);
+
+    // Build, and the installer installs the vendor's three files.
+    const Text out = folder_.Path() + u"Kestrel Tools Setup.exe";
+    std::atomic<bool> saved{false};
+    std::optional<Text> offered;
+    std::thread builder([&] {
+        offered = SaveAs(out);
+        saved = offered && AnswerOpenFolderNo();
+    });
+    ClickAt(form_->BuildButton->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return saved.load() && !FindDialog(u"Confirm"); }, 90000));
+    builder.join();
+    EXPECT_EQ(offered, u"Kestrel Tools Setup.exe");
+    const ToolRun show = RunTool({u"--show", out});
+    ASSERT_EQ(show.code, 0u) << Show(show);
+    EXPECT_NE(show.out.find("ProductName      = Kestrel Tools"), std::string::npos) << show.out;
+    TTempFolder terminals;
+    const Text terminal = InstallBuilt(out, terminals);
+    ASSERT_FALSE(terminal.empty());
+    for (const auto& [name, bytes] : files) {
+        if (Text(name) != u"MQL4\\readme.txt") {
+            EXPECT_EQ(ReadAll(terminal + name), bytes) << ToUtf8(name);
+        }
+    }
+    EXPECT_FALSE(PathExists(terminal + u"MQL4\\readme.txt"));
+}
+
 TEST_F(PackWindow, PagesAreChosenWithTheirButtons) {
     OpenWithAClick();
     PumpUntil([] { return false; }, 300);

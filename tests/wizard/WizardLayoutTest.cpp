@@ -253,19 +253,18 @@ TEST_F(DestinationListTest, SelectAllAndBrowseSetFlagsWithoutClickCheck) {
     EXPECT_EQ(form->CheckedCount(), 2);
     EXPECT_TRUE(form->Button_Next->Enabled());
 
-    auto previous = SetFolderPickerHook([](const Text& title) -> std::optional<Text> {
+    form->FolderPicker = [](const Text& title) -> std::optional<Text> {
         EXPECT_EQ(title, u"Select a folder");
         return Text(u"C:\\Picked\\Folder");
-    });
+    };
     form->CLB->SetChecked(0, false);
     form->CLB->SetChecked(1, false);
     form->Button_SelectAll->SetEnabled(true);
     form->Button_Next->SetEnabled(false);
     form->Button_Browse->Click();
     form->Button_Browse->Click(); // the same folder twice gives two equal entries
-    SetFolderPickerHook([](const Text&) -> std::optional<Text> { return Text(u"D:\\"); });
+    form->FolderPicker = [](const Text&) -> std::optional<Text> { return Text(u"D:\\"); };
     form->Button_Browse->Click();
-    SetFolderPickerHook(std::move(previous));
 
     ASSERT_EQ(form->CLB->Count(), 5);
     EXPECT_EQ(form->CLB->Item(2), u"C:\\Picked\\Folder"); // stored as given, no "\" added
@@ -280,10 +279,8 @@ TEST_F(DestinationListTest, SelectAllAndBrowseSetFlagsWithoutClickCheck) {
 TEST_F(DestinationListTest, CancelledPickerChangesNothing) {
     form->CLB->Add(u"C:\\A\\");
     form->CLB->SetItemIndex(0);
-    auto previous =
-        SetFolderPickerHook([](const Text&) -> std::optional<Text> { return std::nullopt; });
+    form->FolderPicker = [](const Text&) -> std::optional<Text> { return std::nullopt; };
     form->Button_Browse->Click();
-    SetFolderPickerHook(std::move(previous));
     EXPECT_EQ(form->CLB->Count(), 1);
     EXPECT_EQ(form->CLB->ItemIndex(), 0);
     EXPECT_FALSE(form->Button_Next->Enabled());
@@ -292,10 +289,8 @@ TEST_F(DestinationListTest, CancelledPickerChangesNothing) {
 TEST_F(DestinationListTest, BrowsedEntryIsScrolledIntoView) {
     for (int i = 0; i < 30; ++i)
         form->CLB->Add(u"C:\\Terminal " + FromUtf8(std::to_string(i)) + u"\\");
-    auto previous =
-        SetFolderPickerHook([](const Text&) -> std::optional<Text> { return Text(u"E:\\MT4"); });
+    form->FolderPicker = [](const Text&) -> std::optional<Text> { return Text(u"E:\\MT4"); };
     form->Button_Browse->Click();
-    SetFolderPickerHook(std::move(previous));
     const auto top = SendMessageW(form->CLB->Handle(), LB_GETTOPINDEX, 0, 0);
     const int visible = 117 / 13;
     EXPECT_EQ(form->CLB->ItemIndex(), 30);
@@ -331,11 +326,11 @@ TEST_F(DestinationListTest, RealFolderPickerOpensAndIsCancelledWithTheKeyboard) 
             return;
         }
     });
-    Text folder = u"unchanged";
-    const bool chosen = BrowseForFolder(u"Select a folder", folder);
+    // Browse with no answer set asks the system's picker; cancelled, it adds nothing.
+    const int before = form->CLB->Count();
+    form->Button_Browse->Click();
     presser.join();
-    EXPECT_FALSE(chosen);
-    EXPECT_EQ(folder, u"unchanged");
+    EXPECT_EQ(form->CLB->Count(), before);
     EXPECT_TRUE(wizardEnabledWhileOpen);
     EXPECT_EQ(pickerText, L"Select a folder");
 }

@@ -17,6 +17,7 @@
 #include <commdlg.h>
 #include <cstring>
 #include <shellapi.h>
+#include <utility>
 
 namespace {
 
@@ -232,22 +233,40 @@ void TPackForm::OpenPackage(const Text& folder) {
     SchedulePreview(1);
 }
 
-void TPackForm::OpenClick(TComponent*) {
-    if (previewing_)
-        return;
-    Text folder;
-    if (BrowseForFolder(u"Choose a package folder (it holds APPINFO, LIST and payload)", folder))
-        OpenPackage(folder);
+// The preview pumps the window's messages while it draws; a click that comes meanwhile is
+// carried out when the drawing is done (the last such click), so it is neither lost nor run
+// in the middle of the drawing.
+bool TPackForm::Postponed(std::function<void()> action) {
+    if (!previewing_)
+        return false;
+    postponed_ = std::move(action);
+    return true;
 }
 
-void TPackForm::InitClick(TComponent*) {
-    if (previewing_)
+void TPackForm::OpenClick(TComponent* sender) {
+    if (Postponed([this, sender] { OpenClick(sender); }))
+        return;
+    if (const std::optional<Text> folder =
+            ChooseFolder(FolderPicker,
+                         u"Choose a package folder (it holds APPINFO, LIST and payload)", Handle()))
+        OpenPackage(*folder);
+}
+
+void TPackForm::InitClick(TComponent* sender) {
+    if (Postponed([this, sender] { InitClick(sender); }))
+        return;
+    const std::optional<Text> from = ChooseFolder(
+        FolderPicker, u"Choose your MQL4 folder, or the folder that holds it", Handle());
+    if (!from)
+        return;
+    const std::optional<Text> package =
+        ChooseFolder(FolderPicker, u"Choose an empty folder for the new package", Handle());
+    if (!package)
         return;
     TPackOptions options;
     options.mode = TPackMode::Init;
-    if (!BrowseForFolder(u"Choose your MQL4 folder, or the folder that holds it", options.from) ||
-        !BrowseForFolder(u"Choose an empty folder for the new package", options.init))
-        return;
+    options.from = *from;
+    options.init = *package;
     TCapturedOutput captured;
     const int code = RunInit(options, captured.Output());
     OpenPackage(options.init);
@@ -267,7 +286,7 @@ void TPackForm::FieldChange(TBrandingField& field) {
 }
 
 void TPackForm::ColourClick(TBrandingField& field) {
-    if (previewing_)
+    if (Postponed([this, &field] { ColourClick(field); }))
         return;
     // APPINFO writes a colour as the wizard's TColor, 0x00BBGGRR, which is a COLORREF.
     CHOOSECOLORW request{};
@@ -319,11 +338,19 @@ void TPackForm::PreviewTimerTick(TComponent*) {
     PreviewTimer->SetEnabled(false);
     if (package_.package.empty())
         return;
-    if (previewing_) {
-        // A change during the preview: another one follows it.
+    // A change during the preview: another one follows it. A dialog or message box of the
+    // window is open (it disables the window): the preview waits for it rather than lie
+    // over it.
+    if (previewing_ || !IsWindowEnabled(Handle())) {
         SchedulePreview(kPreviewDelay);
         return;
     }
+    DrawPreview();
+    if (std::function<void()> action = std::exchange(postponed_, nullptr))
+        action();
+}
+
+void TPackForm::DrawPreview() {
     previewing_ = true;
     struct TDone {
         bool& flag;
@@ -358,8 +385,8 @@ void TPackForm::PreviewTimerTick(TComponent*) {
         SetFocus(focus);
 }
 
-void TPackForm::BuildClick(TComponent*) {
-    if (previewing_ || package_.package.empty())
+void TPackForm::BuildClick(TComponent* sender) {
+    if (Postponed([this, sender] { BuildClick(sender); }) || package_.package.empty())
         return;
     const Text product = appinfo_.Value(u"ProductName");
     std::wstring file(W(InstallerFileName(product)));

@@ -8,7 +8,9 @@
 #include "PackArguments.h"
 #include "Preview.h"
 #include "toolkit/Controls.h"
+#include "wizard/DestinationList.h"
 
+#include <functional>
 #include <vector>
 
 class TPackForm : public TForm {
@@ -43,6 +45,9 @@ public:
 
     // The bare wizard the installers are made from; empty: the one beside the tool.
     Text StubPath;
+    // Answers the folder questions of Open and New from MQL4 in place of the system's
+    // picker when set.
+    TFolderPicker FolderPicker;
 
     // Opens a package folder: its APPINFO into the fields, the checks and the preview.
     // Failures are shown in an error box and leave the window as it was.
@@ -63,6 +68,8 @@ private:
     void ColourClick(TBrandingField& field);
     void PageClick(int page);
     void PreviewTimerTick(TComponent*);
+    void DrawPreview();
+    bool Postponed(std::function<void()> action);
     void RunChecks();
     void SchedulePreview(unsigned milliseconds);
     void SetPackageControlsEnabled(bool enabled);
@@ -71,6 +78,7 @@ private:
     TAppInfoText appinfo_; // its APPINFO as edited
     bool loading_ = false; // fields are being filled from the file: no change to save
     bool previewing_ = false;
+    std::function<void()> postponed_; // a click that came while a preview was drawn
     int page_ = 1;
     int previewsDrawn_ = 0;
     COLORREF customColours_[16] = {};

@@ -228,12 +228,10 @@ void ShootPages(const TExampleComputer& computer, int lastPage, const TPageSink&
     if (!placement)
         Application().Initialize();
     const auto form = std::make_unique<TMainForm>(nullptr);
-    // The picker of Browse answers with the example folder.
-    const Text browsed = computer.browsedFolder;
-    struct TPickerAnswer {
-        TFolderPickerHook previous;
-        ~TPickerAnswer() { SetFolderPickerHook(std::move(previous)); }
-    } picker{SetFolderPickerHook([browsed](const Text&) { return std::optional<Text>(browsed); })};
+    // This window's Browse is answered with the example folder.
+    form->FolderPicker = [browsed = computer.browsedFolder](const Text&) {
+        return std::optional<Text>(browsed);
+    };
 
     form->DoCreate();
     dialogs.Check(u"at start-up");
