@@ -25,8 +25,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -97,10 +99,14 @@ void ClickAt(HWND window) {
     Send({move, down, up});
 }
 
+// The text of a window of this process. Asked from a helper thread, the window's thread
+// answers only while it dispatches messages; a thread that waits for the helper (join) does
+// not, so the question gives up after a while instead of waiting for ever.
 Text WindowText(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    GetWindowTextW(window, text.data(), length + 1);
+    std::wstring text(8192, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_BLOCK, 2000, &copied);
     return FromW(text.c_str());
 }
 
@@ -317,9 +323,73 @@ Text InstallBuilt(const Text& installer, const TTempFolder& terminals) {
     return missing == 0 ? terminal : Text();
 }
 
+// Keeps a test whose dialog nobody answers (a helper thread gave up, or a box came that the
+// test did not expect) from hanging until CTest's timeout: the window's thread is then
+// inside the dialog's own message loop, which only another thread can end. After the time
+// given, the watchdog answers every dialog and message box of this process (Cancel, else
+// No, else OK) and keeps its caption and text for the test's failure.
+class TDialogWatchdog {
+public:
+    explicit TDialogWatchdog(int seconds)
+        : thread_([this, seconds] {
+              std::unique_lock lock(mutex_);
+              if (wake_.wait_for(lock, std::chrono::seconds(seconds), [&] { return stop_; }))
+                  return;
+              while (!stop_) {
+                  lock.unlock();
+                  AnswerDialogs();
+                  lock.lock();
+                  wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stop_; });
+              }
+          }) {}
+    ~TDialogWatchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    std::vector<Text> Answered() {
+        std::lock_guard lock(mutex_);
+        return answered_;
+    }
+
+private:
+    void AnswerDialogs() {
+        while (HWND dialog = FindTopLevel([](HWND window) {
+                   wchar_t name[16] = {};
+                   GetClassNameW(window, name, 16);
+                   return std::wstring(name) == L"#32770";
+               })) {
+            {
+                std::lock_guard lock(mutex_);
+                answered_.push_back(WindowText(dialog) + u": " + BoxMessage(dialog));
+            }
+            int button = IDOK;
+            for (int id : {IDCANCEL, IDNO})
+                if (GetDlgItem(dialog, id)) {
+                    button = id;
+                    break;
+                }
+            PostMessageW(dialog, WM_COMMAND, button, 0);
+            WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 2000);
+            if (IsWindow(dialog) && IsWindowVisible(dialog))
+                return;
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::vector<Text> answered_;
+    std::thread thread_;
+};
+
 class PackWindow : public testing::Test {
 protected:
     void SetUp() override {
+        watchdog_ = std::make_unique<TDialogWatchdog>(120);
         Application().Initialize();
         package_ = folder_.Path() + u"Pilot";
         CopyTree(FromW(ORV_SOURCE_DIR) + u"\\resources\\sample", package_);
@@ -334,6 +404,10 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == form_->Handle(); }, 5000));
     }
     void TearDown() override {
+        const std::vector<Text> answered = watchdog_->Answered();
+        watchdog_.reset();
+        for (const Text& dialog : answered)
+            ADD_FAILURE() << "a dialog nobody answered: " << ToUtf8(dialog);
         Application().SetMainForm(nullptr);
         if (form_)
             form_->Close();
@@ -382,6 +456,7 @@ protected:
     TTempFolder folder_;
     Text package_;
     std::unique_ptr<TPackForm> form_;
+    std::unique_ptr<TDialogWatchdog> watchdog_;
 };
 
 TEST_F(PackWindow, EditsTheSamplePackageWatchesThePreviewAndBuilds) {
