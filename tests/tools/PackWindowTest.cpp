@@ -15,6 +15,7 @@
 #include "tests/support/TestProcess.h"
 #include "tools/pack/AppInfoEdit.h"
 #include "tools/pack/PackForm.h"
+#include "tools/pack/VendorSettings.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 #include "wizard/BrandingSettings.h"
@@ -391,8 +392,22 @@ protected:
     void SetUp() override {
         watchdog_ = std::make_unique<TDialogWatchdog>(120);
         Application().Initialize();
+        // Each test starts as a vendor's first session: nothing remembered.
+        RegDeleteTreeW(HKEY_CURRENT_USER, kVendorSettingsKey);
         package_ = folder_.Path() + u"Pilot";
         CopyTree(FromW(ORV_SOURCE_DIR) + u"\\resources\\sample", package_);
+        OpenWindow();
+    }
+    void TearDown() override {
+        const std::vector<Text> answered = watchdog_->Answered();
+        watchdog_.reset();
+        for (const Text& dialog : answered)
+            ADD_FAILURE() << "a dialog nobody answered: " << ToUtf8(dialog);
+        CloseWindow();
+        RegDeleteTreeW(HKEY_CURRENT_USER, kVendorSettingsKey);
+    }
+
+    void OpenWindow() {
         form_ = std::make_unique<TPackForm>(nullptr);
         form_->StubPath = FromW(ORV_STUB_EXE);
         form_->FolderPicker = [this](const Text&) { return std::optional<Text>(package_); };
@@ -403,11 +418,7 @@ protected:
         SetForegroundWindow(form_->Handle());
         ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == form_->Handle(); }, 5000));
     }
-    void TearDown() override {
-        const std::vector<Text> answered = watchdog_->Answered();
-        watchdog_.reset();
-        for (const Text& dialog : answered)
-            ADD_FAILURE() << "a dialog nobody answered: " << ToUtf8(dialog);
+    void CloseWindow() {
         Application().SetMainForm(nullptr);
         if (form_)
             form_->Close();
@@ -766,6 +777,32 @@ TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
         }
     }
     EXPECT_FALSE(PathExists(terminal + u"MQL4\\readme.txt"));
+}
+
+// Company and copyright belong to the vendor, not to a package: what is typed shows again
+// in the window of the next session, every character kept.
+TEST_F(PackWindow, CompanyAndCopyrightAreRememberedForTheNextSession) {
+    EXPECT_EQ(form_->CompanyEdit->Caption(), u"");
+    EXPECT_EQ(form_->CopyrightEdit->Caption(), u"");
+    OpenWithAClick();
+    Keys({VK_MENU, AccessKey(form_->CompanyLabel)});
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == form_->CompanyEdit->Handle(); }, 3000));
+    TypeText(u"Nordwind Ltd");
+    ASSERT_TRUE(PumpUntil([&] { return form_->CompanyEdit->Caption() == u"Nordwind Ltd"; }));
+    // Pasted rather than typed: characters beyond the keyboard's.
+    const Text copyright = u"\u00A9 2026 Nordwind Ltd, Z\u00FCrich \u2014 \u65E5\u672C";
+    form_->CopyrightEdit->SetCaption(copyright);
+
+    CloseWindow();
+    OpenWindow();
+    EXPECT_EQ(form_->CompanyEdit->Caption(), u"Nordwind Ltd");
+    EXPECT_EQ(form_->CopyrightEdit->Caption(), copyright);
+    // Emptied, it stays empty.
+    form_->CompanyEdit->SetCaption(u"");
+    CloseWindow();
+    OpenWindow();
+    EXPECT_EQ(form_->CompanyEdit->Caption(), u"");
+    EXPECT_EQ(form_->CopyrightEdit->Caption(), copyright);
 }
 
 TEST_F(PackWindow, PagesAreChosenWithTheirButtons) {

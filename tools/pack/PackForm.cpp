@@ -4,6 +4,7 @@
 #include "PackChecks.h"
 #include "PackFiles.h"
 #include "Packer.h"
+#include "VendorSettings.h"
 #include "base/Exception.h"
 #include "base/IniModel.h"
 #include "base/PathText.h"
@@ -165,6 +166,11 @@ TPackForm::TPackForm(TComponent* owner)
     CopyrightEdit = new TEdit(this, this, {kFieldLeft, y, kFieldRight - kFieldLeft, 22});
     place(CopyrightEdit);
     CopyrightLabel->FocusControl = CopyrightEdit;
+    const TVendorSettings vendor = LoadVendorSettings();
+    CompanyEdit->SetCaption(vendor.company);
+    CopyrightEdit->SetCaption(vendor.copyright);
+    CompanyEdit->OnChange = [this](TComponent* sender) { VendorChange(sender); };
+    CopyrightEdit->OnChange = [this](TComponent* sender) { VendorChange(sender); };
 
     PreviewLabel = MakeLabel(this, kPreviewLeft, 14,
                              u"Preview of the installer (drawn by the wizard itself):");
@@ -283,6 +289,11 @@ void TPackForm::FieldChange(TBrandingField& field) {
     WriteWholeFile(package_.appinfo, appinfo_.Bytes());
     RunChecks();
     SchedulePreview(kPreviewDelay);
+}
+
+void TPackForm::VendorChange(TComponent*) {
+    // Remembered at once for the next session: they belong to the vendor, not the package.
+    SaveVendorSettings({CompanyEdit->Caption(), CopyrightEdit->Caption()});
 }
 
 void TPackForm::ColourClick(TBrandingField& field) {

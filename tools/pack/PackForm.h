@@ -31,7 +31,7 @@ public:
     TButton* InitButton;
     std::vector<TBrandingField> Fields; // in the order of AppInfoKeys()
     TLabel* CompanyLabel;
-    TEdit* CompanyEdit;
+    TEdit* CompanyEdit; // company and copyright: remembered for the vendor between sessions
     TLabel* CopyrightLabel;
     TEdit* CopyrightEdit;
     TLabel* PreviewLabel;
@@ -65,6 +65,7 @@ private:
     void InitClick(TComponent*);
     void BuildClick(TComponent*);
     void FieldChange(TBrandingField& field);
+    void VendorChange(TComponent*);
     void ColourClick(TBrandingField& field);
     void PageClick(int page);
     void PreviewTimerTick(TComponent*);
