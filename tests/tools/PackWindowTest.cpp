@@ -464,6 +464,23 @@ protected:
         return false;
     }
 
+    // A vendor's folder "Kestrel Tools" with its MQL4 folder: an expert, an indicator, a
+    // library, and a file directly in MQL4, which no type places.
+    static constexpr std::pair<const char16_t*, const char*> kVendorFiles[] = {
+        {u"MQL4\\Experts\\Kestrel.ex4", "the expert's bytes"},
+        {u"MQL4\\Indicators\\Kestrel Bands.ex4", "the indicator's bytes"},
+        {u"MQL4\\Libraries\\KestrelMath.dll", "the library's bytes"},
+        {u"MQL4\\readme.txt", "read me"}};
+    Text MakeVendorFolder() {
+        const Text vendor = folder_.MakeFolder(u"Kestrel Tools");
+        for (const char16_t* sub :
+             {u"MQL4", u"MQL4\\Experts", u"MQL4\\Indicators", u"MQL4\\Libraries"})
+            EXPECT_TRUE(CreateDirectoryW(W(vendor + sub), nullptr));
+        for (const auto& [name, bytes] : kVendorFiles)
+            WriteFileBytes(vendor + name, bytes);
+        return vendor;
+    }
+
     TTempFolder folder_;
     Text package_;
     std::unique_ptr<TPackForm> form_;
@@ -672,16 +689,8 @@ TEST_F(PackWindow, ABuildThatCannotWriteShowsTheReasonAndLeavesTheEarlierInstall
 // in the folder picker; the window shows the new package, its findings and its preview,
 // tells what was left out, and builds it.
 TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
-    const Text vendor = folder_.MakeFolder(u"Kestrel Tools");
-    for (const char16_t* sub : {u"MQL4", u"MQL4\\Experts", u"MQL4\\Indicators", u"MQL4\\Libraries"})
-        ASSERT_TRUE(CreateDirectoryW(W(vendor + sub), nullptr));
-    const std::pair<const char16_t*, const char*> files[] = {
-        {u"MQL4\\Experts\\Kestrel.ex4", "the expert's bytes"},
-        {u"MQL4\\Indicators\\Kestrel Bands.ex4", "the indicator's bytes"},
-        {u"MQL4\\Libraries\\KestrelMath.dll", "the library's bytes"},
-        {u"MQL4\\readme.txt", "read me"}};
-    for (const auto& [name, bytes] : files)
-        WriteFileBytes(vendor + name, bytes);
+    const Text vendor = MakeVendorFolder();
+    const auto& files = kVendorFiles;
     const Text package = folder_.MakeFolder(u"Kestrel package");
     // The sample package is open; "Page 0" starts drawing its page 0.
     OpenWithAClick();
@@ -781,6 +790,63 @@ TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
 
 // Company and copyright belong to the vendor, not to a package: what is typed shows again
 // in the window of the next session, every character kept.
+// "New from MQL4..." into a folder that already holds a package asks first: No leaves that
+// package as it was; Yes replaces it with the new one, which the window then shows.
+TEST_F(PackWindow, NewFromMql4AsksBeforeReplacingAPackage) {
+    const Text vendor = MakeVendorFolder();
+    const std::string appinfoBefore = ReadAll(package_ + u"\\APPINFO");
+    form_->FolderPicker = [&](const Text& title) -> std::optional<Text> {
+        return title.starts_with(u"Choose your MQL4") ? vendor + u"MQL4" : package_;
+    };
+    const auto answer = [&](WORD key) {
+        Text question;
+        std::atomic<bool> done{false};
+        std::thread driver([&] {
+            HWND box = nullptr;
+            WaitUntil([&] { return (box = FindDialog(u"Confirm")) != nullptr; }, 30000);
+            if (!box)
+                return;
+            Sleep(200);
+            question = BoxMessage(box);
+            SetForegroundWindow(box);
+            Sleep(200);
+            Keys({key});
+            if (key == 'Y') {
+                // What was left out of the new package (closed with OK).
+                HWND warning = nullptr;
+                WaitUntil([&] { return (warning = FindDialog(u"Warning")) != nullptr; }, 60000);
+                if (!warning || !ClickOkUntilClosed(warning))
+                    return;
+            }
+            done = true;
+        });
+        ClickAt(form_->InitButton->Handle());
+        EXPECT_TRUE(PumpUntil(
+            [&] { return done.load() && !FindDialog(u"Confirm") && !FindDialog(u"Warning"); },
+            60000));
+        driver.join();
+        return question;
+    };
+
+    const Text question = answer('N');
+    EXPECT_NE(question.find(u"already holds a package"), Text::npos) << ToUtf8(question);
+    EXPECT_NE(question.find(u"Replace it"), Text::npos) << ToUtf8(question);
+    EXPECT_EQ(ReadAll(package_ + u"\\APPINFO"), appinfoBefore);
+    EXPECT_EQ(form_->FolderEdit->Caption(), u"(no package open)");
+
+    answer('Y');
+    EXPECT_EQ(form_->FolderEdit->Caption(), package_);
+    EXPECT_EQ(Field(u"ProductName").edit->Caption(), u"Kestrel Tools");
+    EXPECT_EQ(BrandingOf(package_ + u"\\APPINFO").ProductName, u"Kestrel Tools");
+    // The payload holds the new package's files only.
+    std::vector<std::string> payload;
+    for (const Text& name : FolderNames(package_ + u"\\payload"))
+        payload.push_back(ReadAll(package_ + u"\\payload\\" + name));
+    std::sort(payload.begin(), payload.end());
+    EXPECT_EQ(payload, (std::vector<std::string>{"the expert's bytes", "the indicator's bytes",
+                                                 "the library's bytes"}));
+}
+
 TEST_F(PackWindow, CompanyAndCopyrightAreRememberedForTheNextSession) {
     EXPECT_EQ(form_->CompanyEdit->Caption(), u"");
     EXPECT_EQ(form_->CopyrightEdit->Caption(), u"");

@@ -48,6 +48,14 @@ void MakeFolders(const Text& path) {
 
 } // namespace
 
+Text PackagePartIn(const Text& folder) {
+    for (const char16_t* name : {u"APPINFO", u"LIST", u"payload"})
+        if (const Text part = JoinPath(folder, name);
+            GetFileAttributesW(W(part)) != INVALID_FILE_ATTRIBUTES)
+            return part;
+    return Text();
+}
+
 int RunInit(const TPackOptions& options, const TToolOutput& output) {
     // The folder that holds MQL4 is the product's: its name is the product's name. Given
     // the MQL4 folder itself, that is the folder around it.
@@ -74,11 +82,10 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
     const Text appinfo = JoinPath(options.init, u"APPINFO");
     const Text list = JoinPath(options.init, u"LIST");
     const Text payload = JoinPath(options.init, u"payload");
-    for (const Text* part : {&appinfo, &list, &payload})
-        if (!options.force && GetFileAttributesW(W(*part)) != INVALID_FILE_ATTRIBUTES)
-            throw Exception(FormatText(u"The folder \"%s\" already holds a package (\"%s\"): "
-                                       u"add --force to replace it",
-                                       {options.init, *part}));
+    if (const Text part = PackagePartIn(options.init); !options.force && !part.empty())
+        throw Exception(FormatText(u"The folder \"%s\" already holds a package (\"%s\"): "
+                                   u"add --force to replace it",
+                                   {options.init, part}));
 
     // Everything is read and planned before anything is written.
     std::vector<TVendorFile> files;

@@ -9,3 +9,7 @@
 // folder inside the folder it reads. Prints the files left out, a summary and the checks'
 // findings. Returns the exit code of the checks (RunPack); bad input raises an Exception.
 int RunInit(const TPackOptions& options, const TToolOutput& output);
+
+// The part of a package (APPINFO, LIST or payload) that the folder already holds, the
+// first found; empty when it holds none.
+Text PackagePartIn(const Text& folder);

@@ -273,6 +273,14 @@ void TPackForm::InitClick(TComponent* sender) {
     options.mode = TPackMode::Init;
     options.from = *from;
     options.init = *package;
+    // Asked here, as the command line asks for --force.
+    if (const Text part = PackagePartIn(*package); !part.empty()) {
+        if (AskConfirmation(u"The folder \"" + *package + u"\" already holds a package (\"" + part +
+                            u"\").\n\nReplace it with a new package made from \"" + *from +
+                            u"\"?") != TModalResult::Yes)
+            return;
+        options.force = true;
+    }
     TCapturedOutput captured;
     const int code = RunInit(options, captured.Output());
     OpenPackage(options.init);
