@@ -170,6 +170,14 @@ HWND FindDialog(const Text& caption) {
     return FindTopLevel([&](HWND window) { return WindowText(window) == caption; });
 }
 
+// On a helper thread: the dialog of that caption once it shows, or nullptr when it did not
+// within the time.
+HWND WaitForDialog(const Text& caption, int milliseconds) {
+    HWND dialog = nullptr;
+    WaitUntil([&] { return (dialog = FindDialog(caption)) != nullptr; }, milliseconds);
+    return dialog;
+}
+
 struct TDescendantSearch {
     const wchar_t* className;
     const std::function<bool(const Text&)>* matches;
@@ -229,8 +237,7 @@ bool ClickOkUntilClosed(HWND box) {
 // installer": reads the name it offers, types the path over it and clicks Save. Nothing
 // when the dialog or its name field did not show.
 std::optional<Text> SaveAs(const Text& path) {
-    HWND dialog = nullptr;
-    WaitUntil([&] { return (dialog = FindDialog(u"Build the installer")) != nullptr; }, 10000);
+    HWND dialog = WaitForDialog(u"Build the installer", 10000);
     if (!dialog)
         return std::nullopt;
     HWND name = nullptr;
@@ -258,8 +265,7 @@ std::optional<Text> SaveAs(const Text& path) {
 // On a helper thread: waits for the question whether to open the installer's folder and
 // answers No. False when it did not come.
 bool AnswerOpenFolderNo() {
-    HWND question = nullptr;
-    WaitUntil([&] { return (question = FindDialog(u"Confirm")) != nullptr; }, 60000);
+    HWND question = WaitForDialog(u"Confirm", 60000);
     if (!question)
         return false;
     SetForegroundWindow(question);
@@ -451,6 +457,21 @@ protected:
             },
             60000));
     }
+    // Clicks Build, saves as `out` in the save dialog (typed over the name it offers) and
+    // answers No to opening the folder. Gives the name the dialog offered; nothing when a
+    // step did not come.
+    std::optional<Text> BuildWithAClick(const Text& out) {
+        std::atomic<bool> saved{false};
+        std::optional<Text> offered;
+        std::thread driver([&] {
+            offered = SaveAs(out);
+            saved = offered && AnswerOpenFolderNo();
+        });
+        ClickAt(form_->BuildButton->Handle());
+        EXPECT_TRUE(PumpUntil([&] { return saved.load() && !FindDialog(u"Confirm"); }, 90000));
+        driver.join();
+        return saved ? offered : std::nullopt;
+    }
     std::vector<Text> FindingRows() const {
         std::vector<Text> rows;
         for (int i = 0; i < form_->Findings->Count(); ++i)
@@ -530,8 +551,7 @@ TEST_F(PackWindow, EditsTheSamplePackageWatchesThePreviewAndBuilds) {
     ASSERT_TRUE(PumpUntil([&] { return GetFocus() == colour.colour->Handle(); }, 3000));
     std::atomic<bool> picked{false};
     std::thread picker([&] {
-        HWND dialog = nullptr;
-        WaitUntil([&] { return (dialog = FindDialog(u"Color")) != nullptr; }, 10000);
+        HWND dialog = WaitForDialog(u"Color", 10000);
         if (!dialog)
             return;
         SetForegroundWindow(dialog);
@@ -571,17 +591,7 @@ TEST_F(PackWindow, EditsTheSamplePackageWatchesThePreviewAndBuilds) {
 
     // Build: the save dialog offers "<ProductName> Setup.exe"; the path is typed over it.
     const Text out = folder_.Path() + u"Nordwind Pack Setup.exe";
-    std::atomic<bool> saved{false};
-    std::optional<Text> offered;
-    std::thread driver([&] {
-        offered = SaveAs(out);
-        // The question whether to open the folder: No.
-        saved = offered && AnswerOpenFolderNo();
-    });
-    ClickAt(form_->BuildButton->Handle());
-    EXPECT_TRUE(PumpUntil([&] { return saved.load() && !FindDialog(u"Confirm"); }, 90000));
-    driver.join();
-    EXPECT_EQ(offered, u"Nordwind Pack Setup.exe");
+    EXPECT_EQ(BuildWithAClick(out), u"Nordwind Pack Setup.exe");
     ASSERT_TRUE(PathExists(out));
 
     const ToolRun show = RunTool({u"--show", out});
@@ -719,8 +729,7 @@ TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
             return;
         Keys({VK_MENU, 'M'});
         pressed = true;
-        HWND box = nullptr;
-        WaitUntil([&] { return (box = FindDialog(u"Warning")) != nullptr; }, 60000);
+        HWND box = WaitForDialog(u"Warning", 60000);
         if (!box)
             return;
         // The new package's preview waits for the box to close: its wizard window (titled
@@ -764,16 +773,7 @@ TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
 
     // Build, and the installer installs the vendor's three files.
     const Text out = folder_.Path() + u"Kestrel Tools Setup.exe";
-    std::atomic<bool> saved{false};
-    std::optional<Text> offered;
-    std::thread builder([&] {
-        offered = SaveAs(out);
-        saved = offered && AnswerOpenFolderNo();
-    });
-    ClickAt(form_->BuildButton->Handle());
-    EXPECT_TRUE(PumpUntil([&] { return saved.load() && !FindDialog(u"Confirm"); }, 90000));
-    builder.join();
-    EXPECT_EQ(offered, u"Kestrel Tools Setup.exe");
+    EXPECT_EQ(BuildWithAClick(out), u"Kestrel Tools Setup.exe");
     const ToolRun show = RunTool({u"--show", out});
     ASSERT_EQ(show.code, 0u) << Show(show);
     EXPECT_NE(show.out.find("ProductName      = Kestrel Tools"), std::string::npos) << show.out;
@@ -802,8 +802,7 @@ TEST_F(PackWindow, NewFromMql4AsksBeforeReplacingAPackage) {
         Text question;
         std::atomic<bool> done{false};
         std::thread driver([&] {
-            HWND box = nullptr;
-            WaitUntil([&] { return (box = FindDialog(u"Confirm")) != nullptr; }, 30000);
+            HWND box = WaitForDialog(u"Confirm", 30000);
             if (!box)
                 return;
             Sleep(200);
@@ -813,8 +812,7 @@ TEST_F(PackWindow, NewFromMql4AsksBeforeReplacingAPackage) {
             Keys({key});
             if (key == 'Y') {
                 // What was left out of the new package (closed with OK).
-                HWND warning = nullptr;
-                WaitUntil([&] { return (warning = FindDialog(u"Warning")) != nullptr; }, 60000);
+                HWND warning = WaitForDialog(u"Warning", 60000);
                 if (!warning || !ClickOkUntilClosed(warning))
                     return;
             }
