@@ -845,6 +845,31 @@ TEST_F(PackWindow, NewFromMql4AsksBeforeReplacingAPackage) {
                                                  "the library's bytes"}));
 }
 
+// Build pressed while a preview is drawn, then the window closed before the drawing ends:
+// the click is not carried out into a closed window.
+TEST_F(PackWindow, AClickDuringThePreviewIsDroppedWhenTheWindowClosesMeanwhile) {
+    OpenWithAClick();
+    std::atomic<bool> closed{false};
+    std::thread driver([&] {
+        if (!WaitUntil(
+                [&] { return WindowText(form_->PreviewStatus->Handle()) == u"Drawing page 0..."; },
+                30000))
+            return;
+        // Alt+B, then Alt+F4: in this order through the keyboard, both while it draws.
+        Keys({VK_MENU, 'B'});
+        Keys({VK_MENU, VK_F4});
+        closed = true;
+    });
+    ClickAt(form_->PageButtons[0]->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return closed.load() && !IsWindowVisible(form_->Handle()); }));
+    driver.join();
+    // The drawing ends; no save dialog comes.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return !WindowText(form_->PreviewStatus->Handle()).starts_with(u"Drawing"); },
+        60000));
+    EXPECT_FALSE(PumpUntil([&] { return FindDialog(u"Build the installer") != nullptr; }, 2000));
+}
+
 TEST_F(PackWindow, CompanyAndCopyrightAreRememberedForTheNextSession) {
     EXPECT_EQ(form_->CompanyEdit->Caption(), u"");
     EXPECT_EQ(form_->CopyrightEdit->Caption(), u"");

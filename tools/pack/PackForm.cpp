@@ -365,7 +365,9 @@ void TPackForm::PreviewTimerTick(TComponent*) {
         return;
     }
     DrawPreview();
-    if (std::function<void()> action = std::exchange(postponed_, nullptr))
+    // The click is dropped when the window was closed meanwhile.
+    if (std::function<void()> action = std::exchange(postponed_, nullptr);
+        action && IsWindowVisible(Handle()))
         action();
 }
 
