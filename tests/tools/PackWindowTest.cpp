@@ -870,6 +870,42 @@ TEST_F(PackWindow, AClickDuringThePreviewIsDroppedWhenTheWindowClosesMeanwhile) 
     EXPECT_FALSE(PumpUntil([&] { return FindDialog(u"Build the installer") != nullptr; }, 2000));
 }
 
+// Without an answer set, Open asks the system's folder picker, owned by the window: the
+// window is disabled while it is open (no second click can start another question), and
+// Escape cancels it and leaves the window as it was.
+TEST_F(PackWindow, OpenAsksTheSystemsPickerOwnedByTheWindow) {
+    form_->FolderPicker = nullptr;
+    const Text title = u"Choose a package folder (it holds APPINFO, LIST and payload)";
+    std::atomic<bool> cancelled{false};
+    bool windowEnabled = true;
+    std::thread driver([&] {
+        HWND picker = nullptr;
+        WaitUntil(
+            [&] {
+                picker = FindTopLevel([&](HWND window) {
+                    return FindDescendant(window, L"Static",
+                                          [&](const Text& text) { return text == title; });
+                });
+                return picker != nullptr;
+            },
+            20000);
+        if (!picker)
+            return;
+        Sleep(300);
+        windowEnabled = IsWindowEnabled(form_->Handle()) != FALSE;
+        SetForegroundWindow(picker);
+        Sleep(200);
+        Keys({VK_ESCAPE});
+        cancelled = WaitUntil([&] { return !IsWindow(picker) || !IsWindowVisible(picker); }, 5000);
+    });
+    ClickAt(form_->OpenButton->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return cancelled.load(); }, 30000));
+    driver.join();
+    EXPECT_FALSE(windowEnabled);
+    EXPECT_TRUE(IsWindowEnabled(form_->Handle()));
+    EXPECT_EQ(form_->FolderEdit->Caption(), u"(no package open)");
+}
+
 TEST_F(PackWindow, CompanyAndCopyrightAreRememberedForTheNextSession) {
     EXPECT_EQ(form_->CompanyEdit->Caption(), u"");
     EXPECT_EQ(form_->CopyrightEdit->Caption(), u"");
