@@ -457,6 +457,12 @@ protected:
             },
             60000));
     }
+    // On a helper thread: waits until the window says that it draws the page's preview.
+    bool WaitUntilDrawing(int page) const {
+        const Text status = u"Drawing page " + Num(page) + u"...";
+        return WaitUntil([&] { return WindowText(form_->PreviewStatus->Handle()) == status; },
+                         30000);
+    }
     // Clicks Build, saves as `out` in the save dialog (typed over the name it offers) and
     // answers No to opening the folder. Gives the name the dialog offered; nothing when a
     // step did not come.
@@ -723,9 +729,7 @@ TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
     std::atomic<bool> drawnOverBox{false};
     Text warning;
     std::thread driver([&] {
-        if (!WaitUntil(
-                [&] { return WindowText(form_->PreviewStatus->Handle()) == u"Drawing page 0..."; },
-                30000))
+        if (!WaitUntilDrawing(0))
             return;
         Keys({VK_MENU, 'M'});
         pressed = true;
@@ -851,9 +855,7 @@ TEST_F(PackWindow, AClickDuringThePreviewIsDroppedWhenTheWindowClosesMeanwhile) 
     OpenWithAClick();
     std::atomic<bool> closed{false};
     std::thread driver([&] {
-        if (!WaitUntil(
-                [&] { return WindowText(form_->PreviewStatus->Handle()) == u"Drawing page 0..."; },
-                30000))
+        if (!WaitUntilDrawing(0))
             return;
         // Alt+B, then Alt+F4: in this order through the keyboard, both while it draws.
         Keys({VK_MENU, 'B'});
