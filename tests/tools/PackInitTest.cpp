@@ -115,14 +115,8 @@ protected:
         TResourceModule module(setup_);
         if (!module.Get())
             return;
-        const TextList manifest = LoadManifest(module.Get());
-        const TextList none;
-        const TInstallRun run{.ManifestList = manifest,
-                              .OriginFolderList = none,
-                              .DataFolderList = none,
-                              .Log = [](const Text&) {},
-                              .Module = module.Get()};
-        failed_ = InstallCheckedFolders({newTerminal_, oldTerminal_}, run).FilesMissing;
+        const TInstallerRun installer(module.Get());
+        failed_ = InstallCheckedFolders({newTerminal_, oldTerminal_}, installer.run).FilesMissing;
         installed_ = true;
     }
     static void TearDownTestSuite() {

@@ -1,5 +1,6 @@
 #include "PackToolSupport.h"
 
+#include "install/Payload.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -76,3 +77,10 @@ ToolRun RunTool(const std::vector<Text>& args) {
 std::string Show(const ToolRun& run) {
     return "exit " + std::to_string(run.code) + "\n--- out:\n" + run.out + "--- err:\n" + run.err;
 }
+
+TInstallerRun::TInstallerRun(HMODULE installer, TInstallLog log)
+    : manifest(LoadManifest(installer)), run{.ManifestList = manifest,
+                                             .OriginFolderList = none,
+                                             .DataFolderList = none,
+                                             .Log = std::move(log),
+                                             .Module = installer} {}

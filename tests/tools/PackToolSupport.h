@@ -4,6 +4,8 @@
 #include "base/WinSystem.h"
 
 #include "base/Text.h"
+#include "base/TextList.h"
+#include "install/Installer.h"
 
 #include <string>
 #include <vector>
@@ -22,3 +24,16 @@ ToolRun RunTool(const std::vector<Text>& args);
 
 // The exit code and both outputs, for a failure message.
 std::string Show(const ToolRun& run);
+
+// An installation of a built installer's package as the wizard runs it, with no terminal
+// pairs from discovery: every line of the installer's manifest, the payload from its
+// resources. Not copied: the run refers to the lists beside it.
+struct TInstallerRun {
+    explicit TInstallerRun(HMODULE installer, TInstallLog log = {});
+    TInstallerRun(const TInstallerRun&) = delete;
+    TInstallerRun& operator=(const TInstallerRun&) = delete;
+
+    const TextList manifest;
+    const TextList none;
+    const TInstallRun run;
+};

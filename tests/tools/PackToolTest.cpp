@@ -287,8 +287,9 @@ TEST_F(PackedPackage, BrandingReadsBackInEveryNotation) {
 TEST_F(PackedPackage, InstallsEveryByteIntoBothLayouts) {
     TResourceModule module(setup_);
     ASSERT_TRUE(module.Get());
-    const TextList manifest = LoadManifest(module.Get());
-    EXPECT_EQ(manifest.Items(), kListLines);
+    std::vector<Text> log;
+    const TInstallerRun installer(module.Get(), [&](const Text& line) { log.push_back(line); });
+    EXPECT_EQ(installer.manifest.Items(), kListLines);
 
     const std::map<Text, Bytes> payload = PayloadFiles();
     const auto expected = [&](const Text& experts, const Text& indicators, const Text& include,
@@ -304,17 +305,10 @@ TEST_F(PackedPackage, InstallsEveryByteIntoBothLayouts) {
     };
 
     TTempFolder terminals;
-    const TextList none;
-    std::vector<Text> log;
-    const TInstallRun run{.ManifestList = manifest,
-                          .OriginFolderList = none,
-                          .DataFolderList = none,
-                          .Log = [&](const Text& line) { log.push_back(line); },
-                          .Module = module.Get()};
     const Text fresh = terminals.MakeFolder(u"New Terminal");
     const Text old = terminals.MakeFolder(u"Old Terminal");
-    EXPECT_EQ(InstallPackageInto(fresh, TFolderLayout::NewLayout, run).FilesMissing, 0);
-    EXPECT_EQ(InstallPackageInto(old, TFolderLayout::OldLayout, run).FilesMissing, 0);
+    EXPECT_EQ(InstallPackageInto(fresh, TFolderLayout::NewLayout, installer.run).FilesMissing, 0);
+    EXPECT_EQ(InstallPackageInto(old, TFolderLayout::OldLayout, installer.run).FilesMissing, 0);
     EXPECT_EQ(log.size(), 2 * kListLines.size());
 
     EXPECT_EQ(TreeWithBytes(fresh),

@@ -317,15 +317,10 @@ Text InstallBuilt(const Text& installer, const TTempFolder& terminals) {
     EXPECT_TRUE(module.Get());
     if (!module.Get())
         return Text();
-    const TextList manifest = LoadManifest(module.Get());
-    const TextList none;
-    const TInstallRun run{.ManifestList = manifest,
-                          .OriginFolderList = none,
-                          .DataFolderList = none,
-                          .Log = [](const Text&) {},
-                          .Module = module.Get()};
+    const TInstallerRun install(module.Get());
     const Text terminal = terminals.MakeFolder(u"Terminal");
-    const int missing = InstallPackageInto(terminal, TFolderLayout::NewLayout, run).FilesMissing;
+    const int missing =
+        InstallPackageInto(terminal, TFolderLayout::NewLayout, install.run).FilesMissing;
     EXPECT_EQ(missing, 0);
     return missing == 0 ? terminal : Text();
 }
