@@ -854,7 +854,10 @@ TEST(ProjectVersion, ToolAndStubCarryIt) {
 // header (24) + the optional header's fields before the directories (112) + 4 entries.
 size_t SecurityEntryOffset(const Bytes& file) {
     const size_t pe = file[0x3C] | file[0x3D] << 8 | file[0x3E] << 16 | file[0x3F] << 24;
-    return pe + 24 + 112 + 4 * 8;
+    // The data directories follow 96 bytes of a PE32 optional header (magic 0x10B, the
+    // i686 stub) and 112 bytes of a PE32+ one (0x20B); the certificate entry is the fifth.
+    const bool pe32plus = (file[pe + 24] | file[pe + 25] << 8) == 0x20B;
+    return pe + 24 + (pe32plus ? 112 : 96) + 4 * 8;
 }
 
 void PutDword(Bytes& file, size_t at, uint32_t value) {
