@@ -6,6 +6,7 @@
 // other platform does), Browse into each kind of folder, and the program Finish starts.
 #include "tests/discovery/TerminalTestSupport.h"
 #include "tests/wizard/WizardTestSupport.h"
+#include "tests/support/TestProcess.h"
 #include "base/WinSystem.h"
 #include "install/TerminalPlatform.h"
 
@@ -312,22 +313,6 @@ TEST_F(PlatformFlow, BrowseJudgesEachFolderByWhatItHolds) {
 
 // ------------------------------------------------------------------ Finish
 
-// The command lines the stand-in at that path recorded: waits up to `milliseconds` for a
-// first start, then a little longer, so that a second one would be seen too.
-std::vector<Text> StartsRecorded(const Text& program, DWORD milliseconds) {
-    const Text marker = program + u".started";
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    while (GetFileAttributesW(W(marker)) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < end)
-        Sleep(50);
-    Sleep(1000);
-    const std::string bytes = ReadFileBytes(marker).value_or("");
-    const Text text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-    std::vector<Text> lines;
-    for (size_t start = 0, stop; (stop = text.find(u"\r\n", start)) != Text::npos; start = stop + 2)
-        lines.push_back(text.substr(start, stop - start));
-    return lines;
-}
-
 TEST_F(PlatformFlow, FinishStartsThePlatformsProgramOfTheCheckedFolder) {
     // An MT5 folder holding both programs starts terminal64.exe; the old 32-bit MT5 and the
     // MT4 folder start terminal.exe.
@@ -356,7 +341,7 @@ TEST_F(PlatformFlow, FinishStartsThePlatformsProgramOfTheCheckedFolder) {
         ASSERT_TRUE(form->CheckBox_RunMT4->Checked());
         form->Button_Next->Click(); // Finish
         EXPECT_FALSE(form->Visible());
-        EXPECT_EQ(StartsRecorded(c.folder + c.started, 20000).size(), 1u);
+        EXPECT_EQ(StartsRecorded(c.folder + c.started, 20000, 1000).size(), 1u);
         EXPECT_FALSE(ReadFileBytes(c.folder + c.notStarted + u".started"));
         DeleteFileW(W(c.folder + c.started + u".started"));
         EXPECT_TRUE(dialogs.shown.empty());
