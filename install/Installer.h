@@ -4,10 +4,12 @@
 // loading the manifest, "Done", the after-copy texts, the buttons and the failure
 // message); in between it hands the checked folders to InstallCheckedFolders:
 //
-//     const TextList manifest = LoadManifest();
-//     TInstallRun run{.ManifestList = manifest, .OriginFolderList = OriginFolderList,
-//                     .DataFolderList = DataFolderList,
+//     const TextList manifest = LoadManifest();                  // "list": MT4 folders
+//     const TextList manifest5 = LoadManifest(TPlatform::MT5);   // "list5": MT5 folders
+//     TInstallRun run{.ManifestList = manifest, .Manifest5List = &manifest5,
+//                     .OriginFolderList = OriginFolderList, .DataFolderList = DataFolderList,
 //                     .Log = [&](const Text& line) { /* append line to Log */ }};
+//     // Each checked folder with its platform (TerminalPlatform.h).
 //     const TInstallResult result = InstallCheckedFolders(checkedFolders, run);
 //
 // Failures of a line that are not reported at once (a folder that cannot be made, a file

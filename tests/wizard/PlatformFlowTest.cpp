@@ -159,8 +159,8 @@ protected:
         return folder;
     }
 
-    // Opens the wizard on the package and waits until the search has ended (page 1).
-    std::unique_ptr<TMainForm> OpenAndSearch(Package package) {
+    // Opens the wizard on the package (page 0, the search not yet started).
+    std::unique_ptr<TMainForm> OpenOn(Package package) {
         if (package != Package::Mt4) {
             const Text dll =
                 package == Package::Mt5 ? u"wizard_package_mt5.dll" : u"wizard_package_both.dll";
@@ -168,7 +168,12 @@ protected:
             EXPECT_TRUE(packageModule->Get()) << ToUtf8(dll);
             SetWizardResourceModule(packageModule->Get());
         }
-        auto form = OpenWizard();
+        return OpenWizard();
+    }
+
+    // Opens the wizard on the package and waits until the search has ended (page 1).
+    std::unique_ptr<TMainForm> OpenAndSearch(Package package) {
+        auto form = OpenOn(package);
         EXPECT_TRUE(PumpUntil([&] { return form->WizardPage() == PageWelcome; }, 60000))
             << "the search did not end";
         return form;
@@ -269,6 +274,65 @@ TEST_F(PlatformFlow, EachPackageListsItsTerminalsAndSelectAllWritesEachItsOwnFil
         form->Close();
         PutBack();
     }
+}
+
+// ------------------------------------------------------------------ the two walks
+
+// The walk of the 64-bit Program Files folder follows the first one: the bar starts again
+// at 0 and moves by the first letters of that folder's subfolders; the page changes once,
+// after the second walk.
+TEST_F(PlatformFlow, SecondWalkMovesTheBarThroughItsOwnFoldersAndEndsTheSearch) {
+    const Text zulu = Program(programFiles64 + u"\\Zulu MT5\\", u"terminal64.exe");
+    auto form = OpenOn(Package::Both);
+    std::vector<std::pair<Text, int>> entered; // top-level folders of the second walk
+    form->TreeScanner->OnDirectoryFound = [&](TComponent*) {
+        const Text& found = form->TreeScanner->FileFound();
+        const Text top = programFiles64 + u"\\";
+        if (found.size() > top.size() && found.starts_with(top) &&
+            found.find(u'\\', top.size()) == found.size() - 1)
+            entered.emplace_back(found.substr(top.size(), found.size() - top.size() - 1),
+                                 form->ProgressBar1->Position());
+    };
+    std::vector<std::pair<Text, int>> searchDone; // start folder and page at each end
+    form->TreeScanner->OnSearchDone = [&](TComponent* sender) {
+        form->TreeScannerSearchDone(sender);
+        searchDone.emplace_back(form->TreeScanner->InitialDirectory(), form->WizardPage());
+    };
+    ASSERT_TRUE(PumpUntil([&] { return form->WizardPage() == PageWelcome; }, 60000));
+    const std::vector<std::pair<Text, int>> expected = {
+        {u"Fresh MT5", 0}, {u"MetaTrader 5", 6}, {u"Zulu MT5", 13}};
+    EXPECT_EQ(entered, expected);
+    const std::vector<std::pair<Text, int>> ends = {{programFiles + u"\\", PagePreparing},
+                                                    {programFiles64 + u"\\", PageWelcome}};
+    EXPECT_EQ(searchDone, ends);
+    EXPECT_EQ(form->ProgressBar1->Position(), 26);
+    EXPECT_TRUE(Entries(*form).contains(zulu));
+}
+
+// A search stopped during the first walk (its Cancel) ends there: no second walk.
+TEST_F(PlatformFlow, SearchCancelDuringTheFirstWalkStartsNoSecondWalk) {
+    const Text zulu = Program(programFiles64 + u"\\Zulu MT5\\", u"terminal64.exe");
+    auto form = OpenOn(Package::Both);
+    bool posted = false;
+    form->TreeScanner->OnDirectoryDone = [&](TComponent* sender) {
+        form->TreeScannerDirectoryDone(sender);
+        if (!posted && form->TreeScanner->FileFound().starts_with(programFiles + u"\\")) {
+            PostMessageW(form->Button_MT4_Search_Cancel->Handle(), BM_CLICK, 0, 0);
+            posted = true;
+        }
+    };
+    int searchesDone = 0;
+    form->TreeScanner->OnSearchDone = [&](TComponent* sender) {
+        ++searchesDone;
+        form->TreeScannerSearchDone(sender);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return form->WizardPage() == PageWelcome; }, 60000));
+    EXPECT_EQ(searchesDone, 1);
+    EXPECT_EQ(form->TreeScanner->InitialDirectory(), programFiles + u"\\");
+    // The pairs were listed before the walk; the unpaired MT5 of the second walk is not.
+    EXPECT_TRUE(Entries(*form).contains(mt5));
+    EXPECT_FALSE(Entries(*form).contains(zulu));
+    EXPECT_EQ(form->ProgressBar1->Position(), 26);
 }
 
 // ------------------------------------------------------------------ Browse
