@@ -1,9 +1,9 @@
 // The checks of orvane-pack as pure rules: each finding on a small fixture, in tables, and
 // the agreement of the checks with the wizard's own readers.
 #include "install/Manifest.h"
-#include "tools/pack/IconFile.h"
-#include "tools/pack/PackArguments.h"
-#include "tools/pack/PackChecks.h"
+#include "tools/pack/pe/IconFile.h"
+#include "tools/pack/engine/PackArguments.h"
+#include "tools/pack/package/PackChecks.h"
 #include "wizard/BrandingSettings.h"
 #include "base/Exception.h"
 

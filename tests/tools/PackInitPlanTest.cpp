@@ -5,9 +5,9 @@
 #include "base/Exception.h"
 #include "base/Platform.h"
 #include "install/Manifest.h"
-#include "tools/pack/PackArguments.h"
-#include "tools/pack/PackChecks.h"
-#include "tools/pack/PackInit.h"
+#include "tools/pack/engine/PackArguments.h"
+#include "tools/pack/package/PackChecks.h"
+#include "tools/pack/package/PackInit.h"
 #include "wizard/BrandingSettings.h"
 
 #include <gtest/gtest.h>

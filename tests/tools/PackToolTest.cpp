@@ -10,9 +10,9 @@
 #include "base/Exception.h"
 #include "install/Installer.h"
 #include "install/Payload.h"
-#include "tools/pack/IconFile.h"
-#include "tools/pack/PeResources.h"
-#include "tools/pack/VersionResource.h"
+#include "tools/pack/pe/IconFile.h"
+#include "tools/pack/pe/PeResources.h"
+#include "tools/pack/pe/VersionResource.h"
 #include "toolkit/Controls.h"
 #include "wizard/BrandingSettings.h"
 
