@@ -31,7 +31,7 @@ TEST(PackInitTypes, EveryFolderOfTheNewLayoutGivesItsType) {
         {u"MQL4", std::nullopt},    {u"", std::nullopt},      {u"Expert", std::nullopt},
         {u"Experts ", std::nullopt}};
     for (const auto& [folder, type] : cases) {
-        EXPECT_EQ(TypeForMql4Subfolder(folder), type) << ToUtf8(folder);
+        EXPECT_EQ(TypeForSubfolder(folder), type) << ToUtf8(folder);
         if (type) {
             EXPECT_EQ(UpperCase(SubfolderForType(*type, TFolderLayout::NewLayout)),
                       UpperCase(u"MQL4\\" + Text(folder)))
