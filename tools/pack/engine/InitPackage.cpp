@@ -146,7 +146,7 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
     // pack it again.
     TPackOptions check;
     for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5}) {
-        const Text list = JoinPath(options.init, Text(ManifestName(platform)));
+        const Text list = JoinPath(options.init, Text(ManifestResourceName(platform)));
         if (plan.Has(platform)) {
             WriteWholeFile(list, Utf8WithByteOrderMark(ComposeList(plan.entries, platform)));
             (platform == TPlatform::MT5 ? check.list5 : check.list) = list;

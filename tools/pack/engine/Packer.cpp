@@ -543,7 +543,7 @@ int RunShow(const Text& executable, const TToolOutput& output) {
     for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5}) {
         const bool mt5 = platform == TPlatform::MT5;
         const auto& resource = mt5 ? list5 : list;
-        const Text name(ManifestName(platform));
+        const Text name(ManifestResourceName(platform));
         if (!resource) {
             if (list || list5)
                 print(u"Manifest (" + name + u"): none, no files for " +
@@ -571,7 +571,8 @@ int RunShow(const Text& executable, const TToolOutput& output) {
             TRow row{{Num(static_cast<uint64_t>(i + 1)), entry.type, UpperCase(entry.resourceName),
                       payload ? Num(payload->size) : Text(u"MISSING"), entry.fileName}};
             if (mt5)
-                row.cells.push_back(folder(Mt5SubfolderForType(entry.type)));
+                row.cells.push_back(
+                    folder(SubfolderForType(entry.type, TPlatform::MT5, TFolderLayout::NewLayout)));
             else
                 for (const TFolderLayout layout :
                      {TFolderLayout::NewLayout, TFolderLayout::OldLayout})

@@ -52,29 +52,6 @@ constexpr std::array<TextView, 11> kTypes{u"ea",        u"file",    u"image", u"
                                           u"indicator", u"library", u"log",   u"preset",
                                           u"project",   u"script",  u"other"};
 
-} // namespace
-
-Text Mt5SubfolderForType(TextView type) {
-    const std::pair<TextView, TextView> table[] = {{u"ea", u"MQL5\\Experts"},
-                                                   {u"file", u"MQL5\\Files"},
-                                                   {u"image", u"MQL5\\Images"},
-                                                   {u"include", u"MQL5\\Include"},
-                                                   {u"indicator", u"MQL5\\Indicators"},
-                                                   {u"library", u"MQL5\\Libraries"},
-                                                   {u"log", u"MQL5\\Logs"},
-                                                   {u"preset", u"MQL5\\Presets"},
-                                                   {u"project", u"MQL5\\Shared Projects"},
-                                                   {u"script", u"MQL5\\Scripts"},
-                                                   {u"service", u"MQL5\\Services"},
-                                                   {u"other", u""}};
-    for (const auto& [name, folder] : table)
-        if (name == type)
-            return Text(folder);
-    return u"MQL5";
-}
-
-namespace {
-
 // The layouts a platform's terminal folders can have, each with the word the messages use.
 struct TLayoutOf {
     TextView label;
@@ -82,7 +59,9 @@ struct TLayoutOf {
 };
 std::vector<TLayoutOf> LayoutsOf(TPlatform platform) {
     if (platform == TPlatform::MT5)
-        return {{u"MetaTrader 5", Mt5SubfolderForType}};
+        return {{u"MetaTrader 5", [](TextView t) {
+                     return SubfolderForType(t, TPlatform::MT5, TFolderLayout::NewLayout);
+                 }}};
     return {{u"new", [](TextView t) { return SubfolderForType(t, TFolderLayout::NewLayout); }},
             {u"old", [](TextView t) { return SubfolderForType(t, TFolderLayout::OldLayout); }}};
 }
@@ -261,10 +240,6 @@ int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict) {
     return strict && !diagnostics.empty() ? 1 : 0;
 }
 
-TextView ManifestName(TPlatform platform) {
-    return platform == TPlatform::MT5 ? u"LIST5" : u"LIST";
-}
-
 TextView PlatformName(TPlatform platform) {
     return platform == TPlatform::MT5 ? u"MetaTrader 5" : u"MetaTrader 4";
 }
@@ -288,7 +263,7 @@ std::optional<TDiagnostic> CheckLibraryMachine(const TLibraryEntry& library,
     const TPlatform other = library.platform == TPlatform::MT5 ? TPlatform::MT4 : TPlatform::MT5;
     Text fix = u"list the " + MachineName(wanted) + u" build of the DLL here";
     if (*machine == PlatformMachine(other))
-        fix += u", and this one in " + Text(ManifestName(other)) + u" for " +
+        fix += u", and this one in " + Text(ManifestResourceName(other)) + u" for " +
                Text(PlatformName(other));
     return TDiagnostic{TSeverity::Error, library.listFile, library.line,
                        u"the library \"" + library.fileName + u"\" is a DLL for " +
@@ -629,14 +604,14 @@ TManifestReport CheckManifests(std::span<const TManifestFile> manifests, const T
             const TextView wrong = mt5 ? u".ex4" : u".ex5";
             if (EndsWithIgnoringCase(entry.fileName, wrong)) {
                 const TPlatform other = mt5 ? TPlatform::MT4 : TPlatform::MT5;
-                out.push_back(
-                    Error(listFile, n,
-                          Quoted(entry.fileName) + u" is a " + Text(PlatformName(other)) +
-                              u" program (" + Text(wrong) + u"), but " +
-                              Text(ManifestName(platform)) + u" lists the files of " +
-                              Text(PlatformName(platform)) + u" terminals, which cannot run it",
-                          u"move the line to " + Text(ManifestName(other)) + u", or list the " +
-                              (mt5 ? u".ex5" : u".ex4") + u" build of the program here"));
+                out.push_back(Error(
+                    listFile, n,
+                    Quoted(entry.fileName) + u" is a " + Text(PlatformName(other)) + u" program (" +
+                        Text(wrong) + u"), but " + Text(ManifestResourceName(platform)) +
+                        u" lists the files of " + Text(PlatformName(platform)) +
+                        u" terminals, which cannot run it",
+                    u"move the line to " + Text(ManifestResourceName(other)) + u", or list the " +
+                        (mt5 ? u".ex5" : u".ex4") + u" build of the program here"));
             }
             for (size_t k = 0; k < layouts.size(); ++k) {
                 Text target = layouts[k].subfolder(entry.type);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/Text.h"
+#include "install/Manifest.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,17 +35,9 @@ bool HasErrors(std::span<const TDiagnostic> diagnostics);
 // 1 when there is an error, or a warning and strict is set; else 0.
 int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict);
 
-// The platform a manifest is for: LIST holds the files of MetaTrader 4 terminals, LIST5
-// those of MetaTrader 5 ones.
-enum class TPlatform { MT4, MT5 };
-
-// The manifest's resource name and file name in a package folder: "LIST" or "LIST5".
-TextView ManifestName(TPlatform platform);
-// "MetaTrader 4" or "MetaTrader 5", for messages.
+// "MetaTrader 4" or "MetaTrader 5", for messages. A manifest's file in a package folder has
+// the name of its resource (ManifestResourceName): LIST or LIST5.
 TextView PlatformName(TPlatform platform);
-
-// The subfolder a MetaTrader 5 terminal folder takes an entry of this type into.
-Text Mt5SubfolderForType(TextView type);
 
 // The types of a platform's type table, in the table's order: eleven for MetaTrader 4,
 // those and "service" for MetaTrader 5.

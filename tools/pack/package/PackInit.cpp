@@ -60,9 +60,10 @@ std::optional<Text> TypeForSubfolder(TextView folder, TPlatform platform) {
     const Text wanted = UpperCase(folder);
     const Text root = Text(MqlFolderName(platform)) + u"\\";
     for (TextView type : KnownManifestTypes(platform)) {
-        const Text subfolder = platform == TPlatform::MT5
-                                   ? Mt5SubfolderForType(type)
-                                   : SubfolderForType(type, TFolderLayout::NewLayout);
+        const Text subfolder =
+            platform == TPlatform::MT5
+                ? SubfolderForType(type, TPlatform::MT5, TFolderLayout::NewLayout)
+                : SubfolderForType(type, TFolderLayout::NewLayout);
         if (subfolder.starts_with(root) &&
             UpperCase(TextView(subfolder).substr(root.size())) == wanted)
             return Text(type);
@@ -136,8 +137,8 @@ Text DescribePlan(const TPackagePlan& plan) {
         if (!plan.Has(platform))
             continue;
         if (named)
-            out += u"  " + Text(ManifestName(platform)) + u" (" + Text(PlatformName(platform)) +
-                   u"):\n";
+            out += u"  " + Text(ManifestResourceName(platform)) + u" (" +
+                   Text(PlatformName(platform)) + u"):\n";
         for (TextView type : KnownManifestTypes(platform)) {
             size_t files = 0;
             uint64_t bytes = 0;
