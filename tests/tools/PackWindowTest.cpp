@@ -966,8 +966,7 @@ TEST_F(PackWindow, OpensEachKindOfPackageWithItsPreview) {
     const Text sample = FromW(ORV_SOURCE_DIR) + u"\\resources\\sample";
     const Text sample5 = FromW(ORV_SOURCE_DIR) + u"\\resources\\sample-both";
     const Text mt5 = folder_.Path() + u"Pilot MT5";
-    CopyTree(sample5, mt5);
-    DeleteFileW(W(mt5 + u"\\LIST")); // the second sample's folder has LIST5 only
+    CopyTree(sample5, mt5); // the second sample's own folder: APPINFO, LIST5, payload
     const Text both = folder_.Path() + u"Pilot both";
     CopyTree(sample, both);
     CopyTree(sample5 + u"\\payload", both + u"\\payload");
