@@ -874,7 +874,7 @@ TEST_F(PackWindow, AClickDuringThePreviewIsDroppedWhenTheWindowClosesMeanwhile) 
 // Escape cancels it and leaves the window as it was.
 TEST_F(PackWindow, OpenAsksTheSystemsPickerOwnedByTheWindow) {
     form_->FolderPicker = nullptr;
-    const Text title = u"Choose a package folder (it holds APPINFO, LIST and payload)";
+    const Text title = u"Choose a package folder (it holds APPINFO, LIST or LIST5, and payload)";
     std::atomic<bool> cancelled{false};
     bool windowEnabled = true;
     std::thread driver([&] {
