@@ -120,10 +120,11 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
     for (const TLeftOut& file : plan.leftOut)
         output.Err(u"orvane-pack: left out \"" + JoinPath(rootOf(file.platform), file.path) +
                    u"\": " + file.reason);
+    // The folders read, for messages: "C:\...\MQL4" and "C:\...\MQL5".
+    Text read;
+    for (const auto& [platform, root] : roots)
+        read += (read.empty() ? u"\"" : u" and \"") + root + u"\"";
     if (plan.entries.empty()) {
-        Text read;
-        for (const auto& [platform, root] : roots)
-            read += (read.empty() ? u"\"" : u" and \"") + root + u"\"";
         throw Exception(FormatText(u"%s hold%s no file in a folder of the type table "
                                    u"(Experts, Indicators, Scripts, ...): nothing to package",
                                    {read, roots.size() == 1 ? u"s" : u""}));
@@ -163,9 +164,6 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
         // A read-only source must not make a payload file that --force cannot replace.
         SetFileAttributesW(W(target), FILE_ATTRIBUTE_NORMAL);
     }
-    Text read;
-    for (const auto& [platform, root] : roots)
-        read += (read.empty() ? u"\"" : u" and \"") + root + u"\"";
     output.Out(u"orvane-pack: made the package \"" + options.init + u"\" for \"" + name +
                u"\" from " + read + u":");
     output.Out(DescribePlan(plan));

@@ -23,7 +23,7 @@ struct TPackOptions {
     Text company;       // CompanyName of the installer's version resource; empty: none
     Text copyright;     // LegalCopyright of the installer's version resource; empty: none
     Text init;          // --init: the package folder to make
-    Text from;          // --init: the vendor's MQL4 folder, or a folder holding one
+    Text from;          // --init: a folder holding MQL4, MQL5 or both, or one of them
     Text name;          // --init: the product's name; empty: taken from the folder
     bool force = false; // --init: replace a package already in the folder
     bool strict = false;
