@@ -9,7 +9,6 @@
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/Platform.h"
-#include "base/TextDecode.h"
 #include "base/WinFile.h"
 #include "base/WinSystem.h"
 #include "install/Manifest.h"
@@ -558,8 +557,9 @@ int RunShow(const Text& executable, const TToolOutput& output) {
             rows[0].cells.push_back(u"MetaTrader 5 layout (MQL5)");
         else
             rows[0].cells.insert(rows[0].cells.end(), {u"new layout (MQL4)", u"old layout"});
-        const std::vector<Text> lines = DecodeLines(resource->Bytes());
-        for (size_t i = 0; i < lines.size(); ++i) {
+        // Read as the wizard reads it.
+        const TextList lines = LoadManifest(platform, module.Get());
+        for (int i = 0; i < lines.Count(); ++i) {
             const Text& line = lines[i];
             if (line.empty())
                 continue;
