@@ -1,7 +1,7 @@
 // The branding editor's model: what it reads is what the wizard reads, what it writes the
 // wizard reads back, and every line it was not asked to change stays as it was.
-#include "tools/pack/AppInfoEdit.h"
-#include "tools/pack/PackChecks.h"
+#include "tools/pack/package/AppInfoEdit.h"
+#include "tools/pack/package/PackChecks.h"
 #include "wizard/BrandingSettings.h"
 #include "base/Exception.h"
 #include "base/IniModel.h"

@@ -1,9 +1,10 @@
 // The checks of orvane-pack as pure rules: each finding on a small fixture, in tables, and
 // the agreement of the checks with the wizard's own readers.
 #include "install/Manifest.h"
-#include "tools/pack/IconFile.h"
-#include "tools/pack/PackArguments.h"
-#include "tools/pack/PackChecks.h"
+#include "tools/pack/pe/IconFile.h"
+#include "tools/pack/pe/PeResources.h"
+#include "tools/pack/engine/PackArguments.h"
+#include "tools/pack/package/PackChecks.h"
 #include "wizard/BrandingSettings.h"
 #include "base/Exception.h"
 
@@ -73,6 +74,7 @@ struct ManifestCase {
     std::string name;
     std::string list;
     std::vector<Expect> expected;
+    TPlatform platform = TPlatform::MT4; // MT5: the lines are LIST5's
 };
 
 std::ostream& operator<<(std::ostream& os, const ManifestCase& c) {
@@ -85,17 +87,21 @@ class ManifestCheckTest : public testing::TestWithParam<ManifestCase> {};
 // list, so only the findings of the lines under test remain.
 const std::vector<Text> kPayload{u"ea1", u"EA2", u"Inc1"};
 const std::string kBase = "ea:ea1 a.ex4\r\nea:ea2 b.ex4\r\ninclude:inc1 c.mqh\r\n";
+const std::string kBase5 = "ea:ea1 a.ex5\r\nea:ea2 b.ex5\r\ninclude:inc1 c.mqh\r\n";
 
 TEST_P(ManifestCheckTest, FindsWhatTheWizardWouldStumbleOver) {
     const ManifestCase& c = GetParam();
-    const Bytes list = B(kBase + c.list);
-    const TManifestReport report = CheckManifest(u"LIST", list, u"payload", kPayload);
+    const bool mt5 = c.platform == TPlatform::MT5;
+    const Bytes list = B((mt5 ? kBase5 : kBase) + c.list);
+    const Text file(ManifestResourceName(c.platform));
+    const TManifestFile manifest{c.platform, file, list};
+    const TManifestReport report = CheckManifests({&manifest, 1}, u"payload", kPayload);
     std::vector<Expect> expected = c.expected;
     for (Expect& e : expected)
         e.line += e.line > 0 ? 3 : 0; // below the three lines of the base
     ExpectFindings(report.diagnostics, expected);
     for (const TDiagnostic& d : report.diagnostics)
-        EXPECT_EQ(d.file, u"LIST");
+        EXPECT_EQ(d.file, file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,7 +149,143 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Wn, 2, "writes the same file as line 4"}}},
         ManifestCase{"same file in the old layout only",
                      "image:ea1 x.png\r\nproject:ea2 x.png\r\n",
-                     {{Wn, 2, "in the old layout"}}}));
+                     {{Wn, 2, "in the old layout"}}},
+        // The other platform's programs, and the two type tables.
+        ManifestCase{"MetaTrader 5 program in LIST",
+                     "ea:ea1 x.ex5\r\n",
+                     {{E, 1,
+                       "\"x.ex5\" is a MetaTrader 5 program (.ex5), but LIST lists the "
+                       "files of MetaTrader 4 terminals"}}},
+        ManifestCase{"service is no MetaTrader 4 type",
+                     "service:ea1 x.ex4\r\n",
+                     {{Wn, 1, "\"service\" is not in the type table: the file goes to \"MQL4\""}}},
+        // LIST5: the same rules, MetaTrader 5's table and its one layout.
+        ManifestCase{"MT5 sound lines",
+                     "service:ea1 s.ex5\r\nproject:EA2 P\\p.mqproj\r\n",
+                     {},
+                     TPlatform::MT5},
+        ManifestCase{"MetaTrader 4 program in LIST5",
+                     "indicator:ea1 Sub\\x.EX4\r\n",
+                     {{E, 1,
+                       "is a MetaTrader 4 program (.ex4), but LIST5 lists the files of "
+                       "MetaTrader 5 terminals"}},
+                     TPlatform::MT5},
+        ManifestCase{"MT5 missing resource",
+                     "ea:ea9 x.ex5\r\n",
+                     {{E, 1, "no file in the payload folder provides the resource \"ea9\""}},
+                     TPlatform::MT5},
+        ManifestCase{
+            "MT5 name climbs out", "ea:ea1 ..\\x.ex5\r\n", {{E, 1, "climbs out"}}, TPlatform::MT5},
+        ManifestCase{"MT5 unknown type",
+                     "expert:ea1 x.ex5\r\n",
+                     {{Wn, 1, "not in the type table: the file goes to \"MQL5\""}},
+                     TPlatform::MT5},
+        ManifestCase{"MT5 type in other letter case",
+                     "Ea:ea1 x.ex5\r\n",
+                     {{Wn, 1,
+                       "goes where an unknown type goes (\"MQL5\") instead of "
+                       "\"MQL5\\Experts\""}},
+                     TPlatform::MT5},
+        ManifestCase{"MT5 same file twice",
+                     "script:ea1 q.ex5\r\nscript:EA2 Q.EX5\r\n",
+                     {{Wn, 2,
+                       "writes the same file as line 4 (\"MQL5\\Scripts\\Q.EX5\" in the "
+                       "MetaTrader 5 layout)"}},
+                     TPlatform::MT5},
+        ManifestCase{"MT5 has no old layout",
+                     "image:ea1 x.png\r\nproject:ea2 x.png\r\n",
+                     {},
+                     TPlatform::MT5}));
+
+// Both manifests over one payload folder: a file named by either is packed, once; the
+// findings come file by file, LIST's first.
+TEST(ManifestCheckTest, BothManifestsShareThePayloadFolder) {
+    const Bytes list = B("ea:ea1 a.ex4\r\nfile:shared Manual.pdf\r\nea:gone x.ex4\r\n");
+    const Bytes list5 = B("ea:EA5 a.ex5\r\nfile:Shared Manual.pdf\r\nea:gone x.ex5\r\n");
+    const std::vector<Text> payload{u"ea1", u"ea5", u"shared", u"spare"};
+    const TManifestFile manifests[] = {{TPlatform::MT4, u"pkg\\LIST", list},
+                                       {TPlatform::MT5, u"pkg\\LIST5", list5}};
+    const TManifestReport report = CheckManifests(manifests, u"pkg\\payload", payload);
+    ExpectFindings(report.diagnostics, {{E, 3, "provides the resource \"gone\""},
+                                        {E, 3, "provides the resource \"gone\""},
+                                        {Wn, 0, "no manifest line names \"spare\""}});
+    EXPECT_EQ(FormatDiagnostic(report.diagnostics[0]).substr(0, 16), u"pkg\\LIST:3: erro");
+    EXPECT_EQ(FormatDiagnostic(report.diagnostics[1]).substr(0, 17), u"pkg\\LIST5:3: erro");
+    ASSERT_EQ(report.payloads.size(), 3u);
+    EXPECT_EQ(report.payloads[0].resourceName, u"EA1");
+    EXPECT_EQ(report.payloads[1].resourceName, u"SHARED");
+    EXPECT_EQ(report.payloads[1].spellings, (std::vector<Text>{u"shared", u"Shared"}));
+    EXPECT_EQ(report.payloads[2].resourceName, u"EA5");
+    // A payload named LIST5 would replace the MetaTrader 5 manifest.
+    EXPECT_TRUE(IsWizardResourceName(u"list5"));
+}
+
+// --- Libraries: the DLL's machine against its platform ------------------------------------
+
+Bytes ReadDll(const std::string& name) {
+    std::ifstream in(std::string(ORV_DLL_DIR) + name, std::ios::binary);
+    EXPECT_TRUE(in) << ORV_DLL_DIR << name;
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(LibraryCheckTest, MachineOfRealDlls) {
+    EXPECT_EQ(PeMachine(ReadDll("library32.dll")), kMachineI386);
+    EXPECT_EQ(PeMachine(ReadDll("library64.dll")), kMachineAmd64);
+    // No executable: a compiled MQL library, a text, a header cut short.
+    EXPECT_EQ(PeMachine(B("EX-5 library")), std::nullopt);
+    EXPECT_EQ(PeMachine({}), std::nullopt);
+    const Bytes dll = ReadDll("library64.dll");
+    EXPECT_EQ(PeMachine(Bytes(dll.begin(), dll.begin() + 0x40)), std::nullopt);
+    EXPECT_EQ(MachineName(kMachineI386), u"i386");
+    EXPECT_EQ(MachineName(kMachineAmd64), u"x86-64");
+    EXPECT_EQ(MachineName(0x01C4), u"0x01C4");
+}
+
+TEST(LibraryCheckTest, ADllOfTheOtherMachineIsAnErrorNamingBoth) {
+    struct Case {
+        TPlatform platform;
+        std::string file;               // in the DLL folder; empty: a compiled library
+        std::vector<std::string> parts; // of the error; none: no finding
+    };
+    const Case cases[] = {
+        {TPlatform::MT4, "library32.dll", {}},
+        {TPlatform::MT5, "library64.dll", {}},
+        {TPlatform::MT4,
+         "library64.dll",
+         {"is a DLL for x86-64, but MetaTrader 4 loads only i386 DLLs", "LIST5"}},
+        {TPlatform::MT5,
+         "library32.dll",
+         {"is a DLL for i386, but MetaTrader 5 loads only x86-64 DLLs", "LIST for"}},
+        {TPlatform::MT5, "", {}}};
+    for (const Case& c : cases) {
+        const Text list(ManifestResourceName(c.platform));
+        const TLibraryEntry library{c.platform, list, 2, u"Lib.dll", u"LIB1"};
+        const auto finding =
+            CheckLibraryMachine(library, c.file.empty() ? B("EX-5 library") : ReadDll(c.file));
+        SCOPED_TRACE(c.file + (c.platform == TPlatform::MT5 ? " in LIST5" : " in LIST"));
+        ASSERT_EQ(finding.has_value(), !c.parts.empty());
+        if (!finding)
+            continue;
+        EXPECT_EQ(finding->severity, E);
+        EXPECT_EQ(finding->file, list);
+        EXPECT_EQ(finding->line, 2);
+        const std::string text = ToUtf8(FormatDiagnostic(*finding));
+        for (const std::string& part : c.parts)
+            EXPECT_NE(text.find(part), std::string::npos) << text;
+    }
+}
+
+TEST(LibraryCheckTest, LibraryLinesAreCollectedForTheMachineCheck) {
+    const Bytes list5 = B("library:lib1 A.dll\r\nlibrary:gone B.dll\r\nea:ea1 c.ex5\r\n");
+    const TManifestFile manifest{TPlatform::MT5, u"LIST5", list5};
+    const std::vector<Text> payload{u"Lib1", u"ea1"};
+    const TManifestReport report = CheckManifests({&manifest, 1}, u"p", payload);
+    ASSERT_EQ(report.libraries.size(), 1u); // the missing one is an error of its own
+    EXPECT_EQ(report.libraries[0].platform, TPlatform::MT5);
+    EXPECT_EQ(report.libraries[0].line, 1);
+    EXPECT_EQ(report.libraries[0].fileName, u"A.dll");
+    EXPECT_EQ(report.libraries[0].resourceName, u"LIB1");
+}
 
 TEST(ManifestCheckTest, PayloadFolderFindings) {
     // Unnamed files are warnings; two files of one resource name and a file that would
@@ -192,6 +334,18 @@ TEST(ManifestCheckTest, TypeTableAgreesWithTheInstaller) {
             << ToUtf8(type);
     }
     EXPECT_EQ(KnownManifestTypes().size(), 11u);
+    // MetaTrader 5's table: every type lands in its own MQL5 subfolder, "other" in the
+    // folder itself.
+    for (TextView type : KnownManifestTypes(TPlatform::MT5)) {
+        const Text sub = SubfolderForType(type, TPlatform::MT5, TFolderLayout::NewLayout);
+        EXPECT_TRUE(type == u"other" ? sub.empty() : sub.starts_with(u"MQL5\\")) << ToUtf8(type);
+        const std::vector<Text> payload{u"ea1"};
+        const Bytes line = B(ToUtf8(type) + ":ea1 x\r\n");
+        const TManifestFile manifest{TPlatform::MT5, u"L5", line};
+        EXPECT_TRUE(CheckManifests({&manifest, 1}, u"p", payload).diagnostics.empty())
+            << ToUtf8(type);
+    }
+    EXPECT_EQ(KnownManifestTypes(TPlatform::MT5).size(), 12u);
 }
 
 // --- File names -------------------------------------------------------------------------
@@ -491,6 +645,15 @@ TEST(ArgumentsTest, ReadsTheThreeModes) {
     EXPECT_EQ(previewOptions.preview, u"pages");
     EXPECT_EQ(previewOptions.banner, u"b.jpg");
     EXPECT_TRUE(previewOptions.out.empty());
+    // The MetaTrader 5 manifest, alone or beside LIST.
+    const std::vector<Text> mt5{u"--appinfo", u"a", u"--list5", u"l5",
+                                u"--payload", u"p", u"--out",   u"o.exe"};
+    EXPECT_EQ(ParsePackArguments(mt5).list5, u"l5");
+    EXPECT_EQ(ParsePackArguments(mt5).list, u"");
+    const std::vector<Text> both{u"--check", u"--appinfo",  u"a",         u"--list",
+                                 u"l",       u"--list5=l5", u"--payload", u"p"};
+    EXPECT_EQ(ParsePackArguments(both).list, u"l");
+    EXPECT_EQ(ParsePackArguments(both).list5, u"l5");
 }
 
 TEST(ArgumentsTest, RefusesWrongCommandLines) {
@@ -498,6 +661,10 @@ TEST(ArgumentsTest, RefusesWrongCommandLines) {
         {},
         {u"--appinfo", u"a", u"--list", u"l", u"--payload", u"p"}, // no --out
         {u"--appinfo", u"a", u"--list", u"l", u"--out", u"o"},     // no --payload
+        {u"--appinfo", u"a", u"--payload", u"p", u"--out", u"o"},  // no manifest
+        {u"--appinfo", u"a", u"--list5", u"l", u"--list5", u"m", u"--payload", u"p", u"--out",
+         u"o"},
+        {u"--show", u"x.exe", u"--list5", u"l"},
         {u"--appinfo", u"a", u"--appinfo", u"b", u"--list", u"l", u"--payload", u"p", u"--out",
          u"o"},
         {u"--appinfo"},

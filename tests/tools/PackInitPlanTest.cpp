@@ -5,15 +5,16 @@
 #include "base/Exception.h"
 #include "base/Platform.h"
 #include "install/Manifest.h"
-#include "tools/pack/PackArguments.h"
-#include "tools/pack/PackChecks.h"
-#include "tools/pack/PackInit.h"
+#include "tools/pack/engine/PackArguments.h"
+#include "tools/pack/package/PackChecks.h"
+#include "tools/pack/package/PackInit.h"
 #include "wizard/BrandingSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 #include <set>
 
 namespace {
@@ -31,11 +32,38 @@ TEST(PackInitTypes, EveryFolderOfTheNewLayoutGivesItsType) {
         {u"MQL4", std::nullopt},    {u"", std::nullopt},      {u"Expert", std::nullopt},
         {u"Experts ", std::nullopt}};
     for (const auto& [folder, type] : cases) {
-        EXPECT_EQ(TypeForMql4Subfolder(folder), type) << ToUtf8(folder);
+        EXPECT_EQ(TypeForSubfolder(folder), type) << ToUtf8(folder);
         if (type) {
             EXPECT_EQ(UpperCase(SubfolderForType(*type, TFolderLayout::NewLayout)),
                       UpperCase(u"MQL4\\" + Text(folder)))
                 << "the installer puts it back where it came from, for " << ToUtf8(folder);
+        }
+    }
+    EXPECT_EQ(TypeForSubfolder(u"Services"), std::nullopt) << "no MetaTrader 4 folder";
+}
+
+TEST(PackInitTypes, EveryFolderOfMql5GivesItsType) {
+    const std::pair<TextView, std::optional<Text>> cases[] = {{u"Experts", u"ea"},
+                                                              {u"Files", u"file"},
+                                                              {u"Images", u"image"},
+                                                              {u"include", u"include"},
+                                                              {u"Indicators", u"indicator"},
+                                                              {u"Libraries", u"library"},
+                                                              {u"Logs", u"log"},
+                                                              {u"Presets", u"preset"},
+                                                              {u"Shared Projects", u"project"},
+                                                              {u"Scripts", u"script"},
+                                                              {u"SERVICES", u"service"},
+                                                              {u"Projects", std::nullopt},
+                                                              {u"Profiles", std::nullopt},
+                                                              {u"MQL5", std::nullopt},
+                                                              {u"", std::nullopt}};
+    for (const auto& [folder, type] : cases) {
+        EXPECT_EQ(TypeForSubfolder(folder, TPlatform::MT5), type) << ToUtf8(folder);
+        if (type) {
+            EXPECT_EQ(UpperCase(SubfolderForType(*type, TPlatform::MT5, TFolderLayout::NewLayout)),
+                      UpperCase(u"MQL5\\" + Text(folder)))
+                << ToUtf8(folder);
         }
     }
 }
@@ -135,6 +163,60 @@ TEST(PackInitPlan, FilesNoTypePlacesAreLeftOutWithTheReason) {
     EXPECT_NE(plan.leftOut[1].reason.find(u"directly in the MQL4 folder"), Text::npos);
     EXPECT_EQ(plan.leftOut[2].path, u"Sounds\\alert.wav");
     EXPECT_NE(plan.leftOut[2].reason.find(u"\"Sounds\" is not in the type table"), Text::npos);
+}
+
+// MQL4 and MQL5 files in one plan: MetaTrader 4's first, each platform's own lines, and
+// resource names unique across both manifests (one payload folder holds them all).
+TEST(PackInitNames, UniqueAcrossBothManifests) {
+    const std::vector<TVendorFile> files{{u"Include\\Common.mqh", 10, TPlatform::MT5},
+                                         {u"Experts\\Aurora.ex5", 20, TPlatform::MT5},
+                                         {u"Services\\Feed.ex5", 5, TPlatform::MT5},
+                                         {u"Experts\\Aurora.ex4", 30},
+                                         {u"Include\\Common.mqh", 10},
+                                         {u"Shared Projects\\P\\p.mqproj", 1, TPlatform::MT5},
+                                         {u"Services\\Feed.ex4", 5}};
+    const TPackagePlan plan = PlanPackage(files);
+    std::vector<std::tuple<TPlatform, Text, Text>> got;
+    for (const TPackageEntry& e : plan.entries)
+        got.emplace_back(e.platform, e.type, e.resourceName);
+    const std::vector<std::tuple<TPlatform, Text, Text>> wanted{
+        {TPlatform::MT4, u"ea", u"aurora.ex4"},    {TPlatform::MT4, u"include", u"common.mqh"},
+        {TPlatform::MT5, u"ea", u"aurora.ex5"},    {TPlatform::MT5, u"include", u"common-2.mqh"},
+        {TPlatform::MT5, u"service", u"feed.ex5"}, {TPlatform::MT5, u"project", u"p.mqproj"}};
+    EXPECT_EQ(got, wanted);
+    ASSERT_EQ(plan.leftOut.size(), 1u); // MetaTrader 4 has no Services folder
+    EXPECT_EQ(plan.leftOut[0].path, u"Services\\Feed.ex4");
+    EXPECT_EQ(plan.leftOut[0].platform, TPlatform::MT4);
+    EXPECT_TRUE(plan.Has(TPlatform::MT4));
+    EXPECT_TRUE(plan.Has(TPlatform::MT5));
+    EXPECT_EQ(ComposeList(plan.entries), u"ea:aurora.ex4 Aurora.ex4\r\n"
+                                         u"include:common.mqh Common.mqh\r\n");
+    EXPECT_EQ(ComposeList(plan.entries, TPlatform::MT5), u"ea:aurora.ex5 Aurora.ex5\r\n"
+                                                         u"include:common-2.mqh Common.mqh\r\n"
+                                                         u"service:feed.ex5 Feed.ex5\r\n"
+                                                         u"project:p.mqproj P\\p.mqproj\r\n");
+    EXPECT_EQ(DescribePlan(plan), u"  LIST (MetaTrader 4):\n"
+                                  u"  ea          1 file, 30 bytes\n"
+                                  u"  include     1 file, 10 bytes\n"
+                                  u"  LIST5 (MetaTrader 5):\n"
+                                  u"  ea          1 file, 20 bytes\n"
+                                  u"  include     1 file, 10 bytes\n"
+                                  u"  project     1 file, 1 bytes\n"
+                                  u"  service     1 file, 5 bytes\n"
+                                  u"  total       6 files, 76 bytes");
+
+    // Both texts pass the checks together, every payload named once.
+    const auto list = Bytes(ComposeList(plan.entries));
+    const auto list5 = Bytes(ComposeList(plan.entries, TPlatform::MT5));
+    const TManifestFile manifests[] = {{TPlatform::MT4, u"LIST", list},
+                                       {TPlatform::MT5, u"LIST5", list5}};
+    std::vector<Text> payload;
+    for (const TPackageEntry& entry : plan.entries)
+        payload.push_back(entry.resourceName);
+    const TManifestReport report = CheckManifests(manifests, u"payload", payload);
+    for (const TDiagnostic& finding : report.diagnostics)
+        ADD_FAILURE() << ToUtf8(FormatDiagnostic(finding));
+    EXPECT_EQ(report.payloads.size(), plan.entries.size());
 }
 
 TEST(PackInitPlan, SummaryCountsFilesAndBytesPerType) {
@@ -244,6 +326,26 @@ TEST(PackageOption, FillsWhatNoLongOptionGave) {
     EXPECT_EQ(own.icon, u"x.ico"); // given: the two in the folder do not matter
     EXPECT_EQ(own.banner, u"P\\banner.jpg");
     EXPECT_EQ(own.list, u"P\\LIST");
+    EXPECT_EQ(own.list5, u""); // no LIST5 in the folder
+
+    // The manifests the folder holds: LIST, LIST5 or both; neither names LIST, which the
+    // run then reports missing.
+    const std::pair<std::vector<Text>, std::pair<Text, Text>> kinds[] = {
+        {{u"APPINFO", u"LIST"}, {u"K\\LIST", u""}},
+        {{u"APPINFO", u"list5"}, {u"", u"K\\LIST5"}},
+        {{u"LIST5", u"APPINFO", u"LIST"}, {u"K\\LIST", u"K\\LIST5"}},
+        {{u"APPINFO"}, {u"K\\LIST", u""}}};
+    for (const auto& [files, lists] : kinds) {
+        TPackOptions kind = Parse({u"--check", u"--package", u"K"});
+        ApplyPackageFolder(kind, files);
+        EXPECT_EQ(kind.list, lists.first) << ToUtf8(files.back());
+        EXPECT_EQ(kind.list5, lists.second) << ToUtf8(files.back());
+    }
+    // A manifest given on the command line wins; the folder's other one is still taken.
+    TPackOptions given = Parse({u"--check", u"--package", u"K", u"--list5", u"Other\\L5"});
+    ApplyPackageFolder(given, std::vector<Text>{u"APPINFO", u"LIST", u"LIST5"});
+    EXPECT_EQ(given.list, u"K\\LIST");
+    EXPECT_EQ(given.list5, u"Other\\L5");
 }
 
 TEST(PackageOption, TwoOfAKindAreRefusedWithTheirNames) {

@@ -212,16 +212,20 @@ TEST_F(InitPackInstall, BrandingCarriesTheFoldersNameWithItsLetters) {
 
 // --- The edge rules --------------------------------------------------------------------
 
-// A vendor folder "Vendor Ltd\MQL4" with these files, and a package folder beside it,
-// empty or holding an older package.
+// A vendor folder "Vendor Ltd" holding MQL4 with these files (none: no MQL4 folder) and
+// MQL5 with those (none: no MQL5 folder), and a package folder beside it, empty or holding
+// an older package.
 struct TInitFolders {
     TTempFolder folder;
-    Text vendor; // the folder holding MQL4
+    Text vendor; // the folder holding MQL4 and MQL5
     Text package;
 
-    explicit TInitFolders(const TTree& files, bool olderPackage = false) {
+    explicit TInitFolders(const TTree& files, bool olderPackage = false, const TTree& mql5 = {}) {
         vendor = folder.MakeFolder(u"Vendor Ltd");
-        WriteTree(folder.MakeFolder(u"Vendor Ltd\\MQL4"), files);
+        if (!files.empty())
+            WriteTree(folder.MakeFolder(u"Vendor Ltd\\MQL4"), files);
+        if (!mql5.empty())
+            WriteTree(folder.MakeFolder(u"Vendor Ltd\\MQL5"), mql5);
         package = folder.Path() + u"Package";
         if (olderPackage)
             WriteTree(package + u"\\", {{u"APPINFO", "[General]\r\nProductName=Old\r\n"},
@@ -239,8 +243,14 @@ struct InitCase {
     std::function<std::vector<Text>(const TInitFolders&)> args;
     DWORD code;
     std::vector<std::string> errParts;
-    TTree package; // the package folder afterwards
+    TTree package;             // the package folder afterwards
+    TTree mql4 = kSmallVendor; // the vendor's MQL4 folder; empty: none
+    TTree mql5 = {};           // the vendor's MQL5 folder; empty: none
 };
+
+const TTree kMql5Vendor{{u"Experts\\A.ex5", "expert 5"},
+                        {u"Services\\Feed.ex5", "service"},
+                        {u"Profiles\\Templates\\t.tpl", "template"}};
 
 std::ostream& operator<<(std::ostream& os, const InitCase& c) {
     return os << c.name;
@@ -252,7 +262,7 @@ class InitEdges : public testing::TestWithParam<InitCase> {};
 
 TEST_P(InitEdges, ExitCodeMessagesAndPackage) {
     const InitCase& c = GetParam();
-    const TInitFolders folders(kSmallVendor, c.olderPackage);
+    const TInitFolders folders(c.mql4, c.olderPackage, c.mql5);
     const ToolRun run = RunTool(c.args(folders));
     EXPECT_EQ(run.code, c.code) << Show(run);
     for (const std::string& part : c.errParts)
@@ -341,6 +351,74 @@ INSTANTIATE_TEST_SUITE_P(
                  2,
                  {"Cannot read the folder"},
                  {}},
+        // MetaTrader 5: LIST5 beside LIST, each only when its platform has files.
+        InitCase{"an MQL5 folder only gives LIST5 and no LIST",
+                 false,
+                 [](const TInitFolders& f) {
+                     return std::vector<Text>{u"--init", f.package, u"--from", f.vendor};
+                 },
+                 0,
+                 {"MQL5\\Profiles\\Templates\\t.tpl\": the folder \"Profiles\" is not in"},
+                 {{u"APPINFO", "ProductName=Vendor Ltd"},
+                  {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\nservice:feed.ex5 Feed.ex5\r\n"},
+                  {u"payload\\a.ex5", "expert 5"},
+                  {u"payload\\feed.ex5", "service"}},
+                 {},
+                 kMql5Vendor},
+        InitCase{"MQL4 and MQL5 give both manifests, names unique across them",
+                 false,
+                 [](const TInitFolders& f) {
+                     return std::vector<Text>{u"--init", f.package, u"--from", f.vendor};
+                 },
+                 0,
+                 {},
+                 {{u"APPINFO", "ProductName=Vendor Ltd"},
+                  {u"LIST", kBom + "ea:a.ex4 A.ex4\r\ninclude:common.mqh Common.mqh\r\n"},
+                  {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\ninclude:common-2.mqh Common.mqh\r\n"},
+                  {u"payload\\a.ex4", "expert"},
+                  {u"payload\\a.ex5", "expert 5"},
+                  {u"payload\\common.mqh", "4"},
+                  {u"payload\\common-2.mqh", "5"}},
+                 {{u"Experts\\A.ex4", "expert"}, {u"Include\\Common.mqh", "4"}},
+                 {{u"Experts\\A.ex5", "expert 5"}, {u"Include\\Common.mqh", "5"}}},
+        InitCase{"the MQL5 folder itself, beside an MQL4 one that is not read",
+                 false,
+                 [](const TInitFolders& f) {
+                     return std::vector<Text>{u"--init", f.package, u"--from", f.vendor + u"MQL5"};
+                 },
+                 0,
+                 {},
+                 {{u"APPINFO", "ProductName=Vendor Ltd"},
+                  {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\nservice:feed.ex5 Feed.ex5\r\n"},
+                  {u"payload\\a.ex5", "expert 5"},
+                  {u"payload\\feed.ex5", "service"}},
+                 kSmallVendor,
+                 kMql5Vendor},
+        InitCase{"an MQL4 folder without a typed file gives no LIST",
+                 false,
+                 [](const TInitFolders& f) {
+                     return std::vector<Text>{u"--init", f.package, u"--from", f.vendor};
+                 },
+                 0,
+                 {"MQL4\\Readme.txt\": directly in the MQL4 folder"},
+                 {{u"APPINFO", "ProductName=Vendor Ltd"},
+                  {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\n"},
+                  {u"payload\\a.ex5", "expert 5"}},
+                 {{u"Readme.txt", "read me"}},
+                 {{u"Experts\\A.ex5", "expert 5"}}},
+        InitCase{
+            "--force with an MT5 package removes the older package's LIST",
+            true,
+            [](const TInitFolders& f) {
+                return std::vector<Text>{u"--init", f.package, u"--from", f.vendor, u"--force"};
+            },
+            0,
+            {},
+            {{u"APPINFO", "ProductName=Vendor Ltd"},
+             {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\n"},
+             {u"payload\\a.ex5", "expert 5"}},
+            {},
+            {{u"Experts\\A.ex5", "expert 5"}}},
         InitCase{"a folder with nothing to package is refused",
                  false,
                  [](const TInitFolders& f) {

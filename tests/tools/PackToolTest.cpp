@@ -10,9 +10,9 @@
 #include "base/Exception.h"
 #include "install/Installer.h"
 #include "install/Payload.h"
-#include "tools/pack/IconFile.h"
-#include "tools/pack/PeResources.h"
-#include "tools/pack/VersionResource.h"
+#include "tools/pack/pe/IconFile.h"
+#include "tools/pack/pe/PeResources.h"
+#include "tools/pack/pe/VersionResource.h"
 #include "toolkit/Controls.h"
 #include "wizard/BrandingSettings.h"
 
@@ -472,23 +472,45 @@ TEST_F(PackedPackage, StartsAsTheBrandedWizard) {
 // --- The checks through the tool, and bad input -----------------------------------------
 
 // A small package folder that each case varies.
+const Text kDlls = FromW(ORV_DLL_DIR);
+
+// A package folder of LIST (none when listText is nothing), LIST5 (only when list5Text is
+// given) and the payload files ea1, file1 and any copies of the test's DLLs named.
 struct TPackage {
     TTempFolder folder;
     Text appinfo = folder.Path() + u"APPINFO";
     Text list = folder.Path() + u"LIST";
+    Text list5 = folder.Path() + u"LIST5";
     Text payload = folder.MakeFolder(u"payload");
     Text outFolder = folder.MakeFolder(u"out");
     Text out = outFolder + u"Setup.exe";
 
-    TPackage(std::string_view appinfoText, std::string_view listText) {
+    TPackage(std::string_view appinfoText, std::optional<std::string_view> listText,
+             std::optional<std::string_view> list5Text = std::nullopt,
+             const std::vector<std::pair<Text, Text>>& dlls = {}) {
         WriteFileBytes(appinfo, appinfoText);
-        WriteFileBytes(list, listText);
+        if (listText)
+            WriteFileBytes(list, *listText);
+        else
+            list.clear();
+        if (list5Text)
+            WriteFileBytes(list5, *list5Text);
+        else
+            list5.clear();
         WriteFileBytes(payload + u"ea1", "expert");
         WriteFileBytes(payload + u"file1", "text");
+        for (const auto& [name, dll] : dlls)
+            WriteBytes(payload + name, ReadBytes(kDlls + dll));
     }
+    // In the order --appinfo, --list, --payload, --out (the bad-input table replaces values
+    // by their place), then --list5.
     std::vector<Text> Args(std::vector<Text> extra = {}) const {
-        std::vector<Text> args{u"--appinfo", appinfo, u"--list", list,
-                               u"--payload", payload, u"--out",  out};
+        std::vector<Text> args{u"--appinfo", appinfo};
+        if (!list.empty())
+            args.insert(args.end(), {u"--list", list});
+        args.insert(args.end(), {u"--payload", payload, u"--out", out});
+        if (!list5.empty())
+            args.insert(args.end(), {u"--list5", list5});
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
@@ -500,11 +522,13 @@ constexpr std::string_view kGoodList = "ea:ea1 Small.ex4\r\nfile:file1 Small.txt
 struct CheckRun {
     std::string name;
     std::string appinfo;
-    std::string list;
+    std::optional<std::string> list; // none: no LIST
     std::vector<Text> extra;
     DWORD code;
     std::vector<std::string> parts; // in the error output
     bool written;
+    std::optional<std::string> list5 = std::nullopt; // none: no LIST5
+    std::vector<std::pair<Text, Text>> dlls = {};    // payload name, DLL of the test build
 };
 
 std::ostream& operator<<(std::ostream& os, const CheckRun& c) {
@@ -515,7 +539,7 @@ class ToolChecks : public testing::TestWithParam<CheckRun> {};
 
 TEST_P(ToolChecks, ReportAndExitCode) {
     const CheckRun& c = GetParam();
-    TPackage package(c.appinfo, c.list);
+    TPackage package(c.appinfo, c.list, c.list5, c.dlls);
     const ToolRun run = RunTool(package.Args(c.extra));
     EXPECT_EQ(run.code, c.code) << Show(run);
     for (const std::string& part : c.parts)
@@ -575,6 +599,62 @@ INSTANTIATE_TEST_SUITE_P(
                  {"APPINFO:2: warning: ProductName holds a quote", "LIST:1: error: no space",
                   "the checks failed"},
                  false},
+        // MetaTrader 5: LIST5 alone or beside LIST, checked by the same rules.
+        CheckRun{"LIST5 alone",
+                 std::string(kGoodAppInfo),
+                 std::nullopt,
+                 {},
+                 0,
+                 {},
+                 true,
+                 "ea:ea1 Small.ex5\r\nservice:file1 Small.txt\r\n"},
+        CheckRun{"LIST and LIST5 share the payload",
+                 std::string(kGoodAppInfo),
+                 "ea:ea1 Small.ex4\r\n",
+                 {},
+                 0,
+                 {},
+                 true,
+                 "ea:EA1 Small.ex5\r\nfile:file1 Small.txt\r\n"},
+        CheckRun{"LIST5 findings are named by their file",
+                 std::string(kGoodAppInfo),
+                 std::string(kGoodList),
+                 {},
+                 1,
+                 {"LIST5:1: error: \"Small.ex4\" is a MetaTrader 4 program (.ex4), but LIST5",
+                  "LIST5:2: error: no file in the payload folder provides the resource \"gone\"",
+                  "LIST5:3: warning: the type \"Ea\" is not \"ea\"", "no installer written"},
+                 false,
+                 "ea:ea1 Small.ex4\r\nfile:gone x.txt\r\nEa:ea1 Other.ex5\r\n"},
+        CheckRun{"MetaTrader 5 program in LIST",
+                 std::string(kGoodAppInfo),
+                 "ea:ea1 Small.ex5\r\nfile:file1 Small.txt\r\n",
+                 {u"--check"},
+                 1,
+                 {"LIST:1: error: \"Small.ex5\" is a MetaTrader 5 program"},
+                 false},
+        CheckRun{"DLLs of the right machines",
+                 std::string(kGoodAppInfo),
+                 "ea:ea1 Small.ex4\r\nfile:file1 Small.txt\r\nlibrary:lib32 Small.dll\r\n",
+                 {},
+                 0,
+                 {},
+                 true,
+                 "library:lib64 Small.dll\r\n",
+                 {{u"lib32", u"library32.dll"}, {u"lib64", u"library64.dll"}}},
+        CheckRun{"DLLs of the wrong machines",
+                 std::string(kGoodAppInfo),
+                 "ea:ea1 Small.ex4\r\nfile:file1 Small.txt\r\nlibrary:lib64 Small.dll\r\n",
+                 {},
+                 1,
+                 {"LIST:3: error: the library \"Small.dll\" is a DLL for x86-64, but MetaTrader 4 "
+                  "loads only i386 DLLs",
+                  "LIST5:1: error: the library \"Sub\\Small.dll\" is a DLL for i386, but "
+                  "MetaTrader 5 loads only x86-64 DLLs",
+                  "2 errors, 0 warnings"},
+                 false,
+                 "library:lib32 Sub\\Small.dll\r\n",
+                 {{u"lib32", u"library32.dll"}, {u"lib64", u"library64.dll"}}},
         CheckRun{"empty APPINFO and LIST are stored, not lost",
                  "",
                  "",
@@ -583,8 +663,61 @@ INSTANTIATE_TEST_SUITE_P(
                  {"warning: no [General] section", "warning: the manifest names no file"},
                  true}));
 
+// --show of each kind of package: the manifests it has, each with its platform's layouts,
+// and the one it has not named as such.
+TEST(ToolShow, PrintsTheManifestsOfEachKind) {
+    const std::string list5 = "ea:ea1 Small.ex5\r\nservice:file1 Feed.ex5\r\n";
+    struct Case {
+        std::string name;
+        std::optional<std::string_view> list;
+        std::optional<std::string_view> list5;
+        std::vector<std::string> parts;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"MT4 only",
+         kGoodList,
+         std::nullopt,
+         {"Manifest (LIST): 2 entries", "new layout (MQL4)", "MQL4\\Experts", "experts\\files",
+          "Manifest (LIST5): none, no files for MetaTrader 5 terminals"},
+         {"MQL5"}},
+        {"MT5 only",
+         std::nullopt,
+         list5,
+         {"Manifest (LIST): none, no files for MetaTrader 4 terminals",
+          "Manifest (LIST5): 2 entries", "MetaTrader 5 layout (MQL5)", "MQL5\\Experts",
+          "MQL5\\Services"},
+         {"MQL4\\", "experts\\"}},
+        {"both",
+         kGoodList,
+         list5,
+         {"Manifest (LIST): 2 entries", "MQL4\\Experts", "Manifest (LIST5): 2 entries",
+          "MQL5\\Services"},
+         {"none, no files"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPackage package(kGoodAppInfo, c.list, c.list5);
+        const ToolRun pack = RunTool(package.Args());
+        ASSERT_EQ(pack.code, 0u) << Show(pack);
+        const ToolRun run = RunTool({u"--show", package.out});
+        ASSERT_EQ(run.code, 0u) << Show(run);
+        for (const std::string& part : c.parts)
+            EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << Show(run);
+        for (const std::string& part : c.absent)
+            EXPECT_EQ(run.out.find(part), std::string::npos) << part << "\n" << Show(run);
+        // The resources themselves: the manifests as written, none that was not given.
+        TResourceModule module(package.out);
+        EXPECT_EQ(PackageKindOf(module.Get()),
+                  PackageKindFor(c.list.has_value(), c.list5.has_value()));
+        if (c.list5) {
+            EXPECT_EQ(LoadManifest(TPlatform::MT5, module.Get()).Items(),
+                      (std::vector<Text>{u"ea:ea1 Small.ex5", u"service:file1 Feed.ex5"}));
+        }
+    }
+}
+
 TEST(ToolChecks, EmptyTextsReadBackAsEmptyResources) {
-    TPackage package("", "");
+    TPackage package("", std::string());
     DeleteFileW(W(package.payload + u"ea1"));
     DeleteFileW(W(package.payload + u"file1"));
     const ToolRun run = RunTool(package.Args());

@@ -13,9 +13,10 @@
 #include "install/Payload.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcess.h"
-#include "tools/pack/AppInfoEdit.h"
-#include "tools/pack/PackForm.h"
-#include "tools/pack/VendorSettings.h"
+#include "tools/pack/package/AppInfoEdit.h"
+#include "tools/pack/window/PackForm.h"
+#include "tools/pack/window/VendorSettings.h"
+#include "wizard/WizardState.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 #include "wizard/BrandingSettings.h"
@@ -717,7 +718,7 @@ TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
         return titles.size() == 1 ? vendor + u"MQL4" : package;
     };
 
-    // Alt+M presses "New from MQL4..." while page 0 is being drawn: the click waits for the
+    // Alt+M presses "New from MQL4/5..." while page 0 is being drawn: the click waits for the
     // drawing and is then carried out. The warning tells what was left out (closed with OK).
     std::atomic<bool> pressed{false};
     std::atomic<bool> warned{false};
@@ -747,8 +748,9 @@ TEST_F(PackWindow, NewFromMql4MakesThePackageShowsItAndBuilds) {
     EXPECT_TRUE(pressed.load());
     EXPECT_FALSE(askedWhileDrawing);
     EXPECT_FALSE(drawnOverBox.load());
-    EXPECT_EQ(titles, (std::vector<Text>{u"Choose your MQL4 folder, or the folder that holds it",
-                                         u"Choose an empty folder for the new package"}));
+    EXPECT_EQ(titles,
+              (std::vector<Text>{u"Choose your MQL4 or MQL5 folder, or the folder that holds them",
+                                 u"Choose an empty folder for the new package"}));
     EXPECT_NE(warning.find(u"left out \"" + vendor + u"MQL4\\readme.txt\""), Text::npos)
         << ToUtf8(warning);
 
@@ -872,7 +874,7 @@ TEST_F(PackWindow, AClickDuringThePreviewIsDroppedWhenTheWindowClosesMeanwhile) 
 // Escape cancels it and leaves the window as it was.
 TEST_F(PackWindow, OpenAsksTheSystemsPickerOwnedByTheWindow) {
     form_->FolderPicker = nullptr;
-    const Text title = u"Choose a package folder (it holds APPINFO, LIST and payload)";
+    const Text title = u"Choose a package folder (it holds APPINFO, LIST or LIST5, and payload)";
     std::atomic<bool> cancelled{false};
     bool windowEnabled = true;
     std::thread driver([&] {
@@ -954,6 +956,75 @@ TEST_F(PackWindow, PagesAreChosenWithTheirButtons) {
         Keys({VK_MENU, AccessKey(Field(u"ProductName").label)});
         PumpUntil([] { return false; }, std::atoi(hold) * 1000);
     }
+}
+
+// The three kinds of package: the MetaTrader 4 sample (LIST), the MetaTrader 5 part of the
+// second sample (LIST5) and both together. Each opens without findings and with its
+// preview; the preview's example computer offers each kind the terminals it has files for,
+// an MT5 terminal for LIST5 among them, and the pages differ accordingly.
+TEST_F(PackWindow, OpensEachKindOfPackageWithItsPreview) {
+    const Text sample = FromW(ORV_SOURCE_DIR) + u"\\resources\\sample";
+    const Text sample5 = FromW(ORV_SOURCE_DIR) + u"\\resources\\sample-both";
+    const Text mt5 = folder_.Path() + u"Pilot MT5";
+    CopyTree(sample5, mt5); // the second sample's own folder: APPINFO, LIST5, payload
+    const Text both = folder_.Path() + u"Pilot both";
+    CopyTree(sample, both);
+    CopyTree(sample5 + u"\\payload", both + u"\\payload");
+    ASSERT_TRUE(CopyFileW(W(sample5 + u"\\LIST5"), W(both + u"\\LIST5"), FALSE));
+    struct Kind {
+        Text folder;
+        std::vector<Text> listed; // the last levels of the destination list on page 2
+    };
+    const Kind kinds[] = {
+        {package_, {u"MetaTrader 4", u"MetaTrader 4 Old Build", u"My Indicators"}},
+        {mt5, {u"MetaTrader 5", u"My Indicators"}},
+        {both, {u"MetaTrader 4", u"MetaTrader 5", u"MetaTrader 4 Old Build", u"My Indicators"}}};
+    const auto lastLevel = [](Text folder) {
+        while (!folder.empty() && folder.back() == u'\\')
+            folder.pop_back();
+        return folder.substr(folder.find_last_of(u'\\') + 1);
+    };
+    std::vector<std::vector<uint32_t>> pages2;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(ToUtf8(kind.folder));
+        package_ = kind.folder;
+        OpenWithAClick();
+        EXPECT_EQ(FindingRows(), std::vector<Text>{u"No findings: the package is ready to build."});
+        EXPECT_TRUE(form_->BuildButton->Enabled());
+        // The page shown before (1 for the first package, then 2).
+        EXPECT_EQ(form_->PreviewStatus->Caption(),
+                  u"Page " + Num(form_->PreviewPage()) + u" of the installer.");
+        // Page 2 through its button: the destination list of the example computer.
+        const int drawn = form_->PreviewsDrawn();
+        Keys({VK_MENU, '2'});
+        ASSERT_TRUE(PumpUntil([&] { return form_->PreviewsDrawn() > drawn; }, 60000))
+            << ToUtf8(form_->PreviewStatus->Caption());
+        EXPECT_EQ(form_->PreviewStatus->Caption(), u"Page 2 of the installer.");
+        PumpUntil([] { return false; }, 300);
+        pages2.push_back(ScreenPixels(form_->Preview->Handle()));
+
+        // What the preview drew the page from, asked as the window asks, beside it.
+        POINT corner{0, 0};
+        ClientToScreen(form_->Preview->Handle(), &corner);
+        const TPreviewPlacement placement{corner.x, corner.y};
+        std::vector<Text> listed;
+        Text errors;
+        const TToolOutput output{[](const Text&) {}, [&](const Text& text) { errors += text; }};
+        const int code = PreviewPages(
+            form_->Options(), PageFinished,
+            [&](int page, const TPagePicture& picture) {
+                if (page == PageDestination)
+                    for (const Text& folder : picture.listed)
+                        listed.push_back(lastLevel(folder));
+            },
+            output, &placement);
+        EXPECT_EQ(code, 0) << ToUtf8(errors);
+        EXPECT_EQ(listed, kind.listed);
+    }
+    ASSERT_EQ(pages2.size(), 3u);
+    EXPECT_GT(Differing(pages2[0], pages2[1]), 100u);
+    EXPECT_GT(Differing(pages2[1], pages2[2]), 100u);
+    EXPECT_GT(Differing(pages2[0], pages2[2]), 100u);
 }
 
 TEST_F(PackWindow, AnErrorKeepsBuildDisabled) {

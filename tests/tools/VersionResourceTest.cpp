@@ -1,7 +1,7 @@
 // The version resource of packed installers as pure byte work: the numbers taken from a
 // free version text, the strings taken from the package, and the resource read back.
 // (The Windows API reading it out of a packed installer is in PackToolTest.)
-#include "tools/pack/VersionResource.h"
+#include "tools/pack/pe/VersionResource.h"
 #include "base/Exception.h"
 
 #include <gtest/gtest.h>

@@ -80,16 +80,29 @@ private:
 
 // The example computer the preview installs into, inside the temporary folder: a terminal
 // of build 600 or later ("MQL4" subfolder) and an older one, the data folder of the first
-// with its origin.txt, and a folder for Browse to give. The temporary folder itself is
-// searched in place of Program Files, so the paths stay short enough to read in the list.
+// with its origin.txt, for a package with MetaTrader 5 files an MT5 terminal
+// (terminal64.exe, "MQL5") with its data folder too, and a folder for Browse to give. The
+// temporary folder itself is searched in place of Program Files (in one walk, the 64-bit
+// one included), so the paths stay short enough to read in the list. The wizard lists the
+// terminals the package has files for.
 struct TExampleComputer {
-    Text programFiles;  // without a trailing delimiter, as the system gives it
-    Text newTerminal;   // with a trailing delimiter, as the discovery stores it
-    Text dataFolder;    // with a trailing delimiter
-    Text browsedFolder; // without one, as the folder picker gives it
+    Text programFiles; // without a trailing delimiter, as the system gives it
+    std::vector<std::pair<Text, Text>> pairs; // data folder, installation folder: with
+                                              // trailing delimiters, as discovery stores them
+    Text browsedFolder;                       // without one, as the folder picker gives it
 };
 
-TExampleComputer MakeExampleComputer(const Text& root) {
+// origin.txt names the installation folder, in UTF-16 with its byte-order mark.
+void WriteOrigin(const Text& dataFolder, const Text& installation) {
+    std::vector<uint8_t> origin{0xFF, 0xFE};
+    for (char16_t c : installation) {
+        origin.push_back(static_cast<uint8_t>(c & 0xFF));
+        origin.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    WriteWholeFile(dataFolder + u"\\origin.txt", origin);
+}
+
+TExampleComputer MakeExampleComputer(const Text& root, bool mt5) {
     TExampleComputer computer;
     computer.programFiles = root;
     const Text newTerminal = root + u"\\MetaTrader 4";
@@ -105,15 +118,20 @@ TExampleComputer MakeExampleComputer(const Text& root) {
     // The terminals are found by their terminal.exe; its bytes do not matter.
     for (const Text& terminal : {newTerminal, oldTerminal})
         WriteWholeFile(terminal + u"\\terminal.exe", {});
-    // origin.txt names the installation folder, in UTF-16 with its byte-order mark.
-    std::vector<uint8_t> origin{0xFF, 0xFE};
-    for (char16_t c : newTerminal) {
-        origin.push_back(static_cast<uint8_t>(c & 0xFF));
-        origin.push_back(static_cast<uint8_t>(c >> 8));
+    WriteOrigin(dataFolder, newTerminal);
+    computer.pairs.emplace_back(IncludeTrailingDelimiter(dataFolder),
+                                IncludeTrailingDelimiter(newTerminal));
+    if (mt5) {
+        const Text terminal5 = root + u"\\MetaTrader 5";
+        const Text dataFolder5 = dataRoot + u"\\D0E8209F77C8CF37AD8BF550E51FF075";
+        for (const Text& folder :
+             {terminal5, terminal5 + u"\\MQL5", dataFolder5, dataFolder5 + u"\\MQL5"})
+            MakeFolder(folder);
+        WriteWholeFile(terminal5 + u"\\terminal64.exe", {});
+        WriteOrigin(dataFolder5, terminal5);
+        computer.pairs.emplace_back(IncludeTrailingDelimiter(dataFolder5),
+                                    IncludeTrailingDelimiter(terminal5));
     }
-    WriteWholeFile(dataFolder + u"\\origin.txt", origin);
-    computer.newTerminal = IncludeTrailingDelimiter(newTerminal);
-    computer.dataFolder = IncludeTrailingDelimiter(dataFolder);
     return computer;
 }
 
@@ -157,7 +175,7 @@ void Settle(HWND window) {
 TPagePicture CaptureWindow(HWND window) {
     RECT bounds{};
     GetWindowRect(window, &bounds);
-    TPagePicture picture{bounds.right - bounds.left, bounds.bottom - bounds.top, {}};
+    TPagePicture picture{bounds.right - bounds.left, bounds.bottom - bounds.top, {}, {}};
     HDC windowDc = GetWindowDC(window);
     HDC memoryDc = CreateCompatibleDC(windowDc);
     BITMAPINFO info{};
@@ -240,9 +258,13 @@ void ShootPages(const TExampleComputer& computer, int lastPage, const TPageSink&
     form->Timer1->SetEnabled(false);
     WizardState.DataFolderList = std::make_unique<TextList>();
     WizardState.OriginFolderList = std::make_unique<TextList>();
-    WizardState.DataFolderList->Add(computer.dataFolder);
-    WizardState.OriginFolderList->Add(computer.newTerminal);
+    for (const auto& [dataFolder, installation] : computer.pairs) {
+        WizardState.DataFolderList->Add(dataFolder);
+        WizardState.OriginFolderList->Add(installation);
+    }
     WizardState.ProgramFilesFolder = computer.programFiles;
+    WizardState.WalkFolder = computer.programFiles;
+    WizardState.SecondWalkFolder.clear(); // the one walk finds the MT5 terminal too
     form->TreeScanner->SetInitialDirectory(computer.programFiles);
     const HWND window = form->Handle();
     if (placement) {
@@ -266,7 +288,10 @@ void ShootPages(const TExampleComputer& computer, int lastPage, const TPageSink&
         if (!placement)
             SetForegroundWindow(window);
         Settle(window);
-        onPage(page, CaptureWindow(window));
+        TPagePicture picture = CaptureWindow(window);
+        for (int i = 0; i < form->CLB->Count(); ++i)
+            picture.listed.push_back(form->CLB->Item(i));
+        onPage(page, picture);
     };
     struct TCloseForm {
         TMainForm* form;
@@ -317,7 +342,7 @@ int PreviewPages(const TPackOptions& options, int lastPage, const TPageSink& onP
     const TToolOutput quiet{[](const Text&) {}, output.Err};
     if (const int code = RunPack(pack, quiet); code != 0)
         return code;
-    const TExampleComputer computer = MakeExampleComputer(temporary.Path());
+    const TExampleComputer computer = MakeExampleComputer(temporary.Path(), !options.list5.empty());
     const TResourceModule installer(pack.out);
     if (!installer.Get())
         throw Exception(

@@ -1,7 +1,8 @@
 // The window of orvane-pack: the vendor's whole path without a command line. A package
-// folder is opened (or made from an MQL4 folder by the code of --init), its branding edited
-// and saved into APPINFO as it changes, the findings of --check and a page of --preview
-// shown beside it, and Build writes the installer through the writer of the command line.
+// folder of any kind (LIST, LIST5 or both) is opened, or made from an MQL4 or MQL5 folder
+// or one holding both by the code of --init, its branding edited and saved into APPINFO as
+// it changes, the findings of --check and a page of --preview shown beside it, and Build
+// writes the installer through the writer of the command line.
 #pragma once
 
 #include "AppInfoEdit.h"
@@ -45,7 +46,7 @@ public:
 
     // The bare wizard the installers are made from; empty: the one beside the tool.
     Text StubPath;
-    // Answers the folder questions of Open and New from MQL4 in place of the system's
+    // Answers the folder questions of Open and New from MQL4/5 in place of the system's
     // picker when set.
     TFolderPicker FolderPicker;
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr TextView kNewLayoutRoot = u"MQL4\\";
 constexpr size_t kLongestStem = 48;
 
 // The resource name a file's own name suggests, before it is made unique.
@@ -48,12 +47,25 @@ Text NumberedName(const Text& name, size_t n) {
 
 } // namespace
 
-std::optional<Text> TypeForMql4Subfolder(TextView folder) {
+TextView MqlFolderName(TPlatform platform) {
+    return platform == TPlatform::MT5 ? u"MQL5" : u"MQL4";
+}
+
+bool TPackagePlan::Has(TPlatform platform) const {
+    return std::ranges::any_of(
+        entries, [platform](const TPackageEntry& e) { return e.platform == platform; });
+}
+
+std::optional<Text> TypeForSubfolder(TextView folder, TPlatform platform) {
     const Text wanted = UpperCase(folder);
-    for (TextView type : KnownManifestTypes()) {
-        const Text subfolder = SubfolderForType(type, TFolderLayout::NewLayout);
-        if (subfolder.starts_with(kNewLayoutRoot) &&
-            UpperCase(TextView(subfolder).substr(kNewLayoutRoot.size())) == wanted)
+    const Text root = Text(MqlFolderName(platform)) + u"\\";
+    for (TextView type : KnownManifestTypes(platform)) {
+        const Text subfolder =
+            platform == TPlatform::MT5
+                ? SubfolderForType(type, TPlatform::MT5, TFolderLayout::NewLayout)
+                : SubfolderForType(type, TFolderLayout::NewLayout);
+        if (subfolder.starts_with(root) &&
+            UpperCase(TextView(subfolder).substr(root.size())) == wanted)
             return Text(type);
     }
     return std::nullopt;
@@ -62,6 +74,8 @@ std::optional<Text> TypeForMql4Subfolder(TextView folder) {
 TPackagePlan PlanPackage(std::span<const TVendorFile> files) {
     std::vector<TVendorFile> sorted(files.begin(), files.end());
     std::sort(sorted.begin(), sorted.end(), [](const TVendorFile& a, const TVendorFile& b) {
+        if (a.platform != b.platform)
+            return a.platform < b.platform;
         const Text ua = UpperCase(a.path);
         const Text ub = UpperCase(b.path);
         return ua != ub ? ua < ub : a.path < b.path;
@@ -72,21 +86,27 @@ TPackagePlan PlanPackage(std::span<const TVendorFile> files) {
     for (const TVendorFile& file : sorted) {
         const size_t slash = file.path.find(u'\\');
         if (slash == Text::npos) {
-            plan.leftOut.push_back({file.path, u"directly in the MQL4 folder: no type places a "
-                                               u"file there in both layouts"});
+            plan.leftOut.push_back(
+                {file.path,
+                 u"directly in the " + Text(MqlFolderName(file.platform)) +
+                     (file.platform == TPlatform::MT5
+                          ? Text(u" folder: no type places a file there")
+                          : Text(u" folder: no type places a file there in both layouts")),
+                 file.platform});
             continue;
         }
         const TextView folder = TextView(file.path).substr(0, slash);
-        const auto type = TypeForMql4Subfolder(folder);
+        const auto type = TypeForSubfolder(folder, file.platform);
         if (!type) {
             plan.leftOut.push_back(
-                {file.path, u"the folder \"" + Text(folder) + u"\" is not in the type table"});
+                {file.path, u"the folder \"" + Text(folder) + u"\" is not in the type table",
+                 file.platform});
             continue;
         }
         const Text fileName = file.path.substr(slash + 1);
         if (const auto finding = CheckInstallFileName(fileName);
             finding && finding->severity == TSeverity::Error) {
-            plan.leftOut.push_back({file.path, finding->message});
+            plan.leftOut.push_back({file.path, finding->message, file.platform});
             continue;
         }
         const Text wanted = NameFromFile(fileName.substr(fileName.find_last_of(u'\\') + 1));
@@ -98,7 +118,7 @@ TPackagePlan PlanPackage(std::span<const TVendorFile> files) {
                 break;
         }
         taken.insert(UpperCase(resource));
-        plan.entries.push_back({*type, resource, fileName, file.path, file.size});
+        plan.entries.push_back({*type, resource, fileName, file.path, file.size, file.platform});
     }
     return plan;
 }
@@ -112,17 +132,25 @@ Text DescribePlan(const TPackagePlan& plan) {
     };
     Text out;
     uint64_t total = 0;
-    for (TextView type : KnownManifestTypes()) {
-        size_t files = 0;
-        uint64_t bytes = 0;
-        for (const TPackageEntry& entry : plan.entries)
-            if (entry.type == type) {
-                ++files;
-                bytes += entry.size;
-            }
-        if (files > 0)
-            out += line(type, files, bytes);
-        total += bytes;
+    const bool named = plan.Has(TPlatform::MT5);
+    for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5}) {
+        if (!plan.Has(platform))
+            continue;
+        if (named)
+            out += u"  " + Text(ManifestResourceName(platform)) + u" (" +
+                   Text(PlatformName(platform)) + u"):\n";
+        for (TextView type : KnownManifestTypes(platform)) {
+            size_t files = 0;
+            uint64_t bytes = 0;
+            for (const TPackageEntry& entry : plan.entries)
+                if (entry.type == type && entry.platform == platform) {
+                    ++files;
+                    bytes += entry.size;
+                }
+            if (files > 0)
+                out += line(type, files, bytes);
+            total += bytes;
+        }
     }
     out += line(u"total", plan.entries.size(), total);
     out.pop_back(); // the last line's break: the printer adds its own
@@ -168,9 +196,11 @@ Text ComposeAppInfo(TextView productName) {
     return out;
 }
 
-Text ComposeList(std::span<const TPackageEntry> entries) {
+Text ComposeList(std::span<const TPackageEntry> entries, TPlatform platform) {
     Text out;
     for (const TPackageEntry& entry : entries) {
+        if (entry.platform != platform)
+            continue;
         const auto line = JoinManifestLine({entry.type, entry.resourceName, entry.fileName});
         if (!line)
             throw Exception(

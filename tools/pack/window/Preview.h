@@ -5,6 +5,8 @@
 
 #include "Packer.h"
 
+#include "base/Text.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,6 +16,9 @@ struct TPagePicture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> bgr; // rows from the top, 3 bytes a pixel, no padding
+    // The folders of the wizard's destination list when the picture was taken, in list
+    // order: which of the example terminals the package is offered to.
+    std::vector<Text> listed;
 };
 
 // Receives each page's picture as it is taken.
@@ -37,10 +42,11 @@ int PreviewPages(const TPackOptions& options, int lastPage, const TPageSink& onP
 // Packs the package of the options into a temporary installer, opens the wizard window in
 // this process with that installer's resources and drives it through its pages with its
 // own handlers: page 0 as the search begins, the search over a temporary Program Files
-// folder with two example terminals (one of each folder layout, one paired with a data
-// folder), a browsed folder added on page 2, a real installation into those folders on
-// page 3 and the summary of page 4. Writes page0.png ... page4.png, each of the window's
-// size, into options.preview, and removes the temporary folder. Returns as RunPack does:
-// 1 when the checks stop the run. A message box the wizard would show is raised as an
-// Exception. The window needs a display; under Wine an X display.
+// folder with two example MT4 terminals (one of each folder layout, one paired with a data
+// folder) and, when the package has LIST5, an MT5 terminal paired with its data folder (the
+// wizard lists those the package has files for), a browsed folder added on page 2, a real
+// installation into those folders on page 3 and the summary of page 4. Writes page0.png ...
+// page4.png, each of the window's size, into options.preview, and removes the temporary folder.
+// Returns as RunPack does: 1 when the checks stop the run. A message box the wizard would show is
+// raised as an Exception. The window needs a display; under Wine an X display.
 int RunPreview(const TPackOptions& options, const TToolOutput& output);

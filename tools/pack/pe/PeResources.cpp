@@ -92,6 +92,34 @@ size_t FileOffset(std::span<const uint8_t> file, const TPeLayout& layout, uint32
 
 } // namespace
 
+std::optional<uint16_t> PeMachine(std::span<const uint8_t> file) {
+    const TReader r(file);
+    if (file.size() < 0x40 || r.Word(0) != 0x5A4D) // "MZ"
+        return std::nullopt;
+    const size_t pe = r.Dword(0x3C);
+    if (pe > file.size() || file.size() - pe < 6 || r.Dword(pe) != 0x00004550) // "PE\0\0"
+        return std::nullopt;
+    return r.Word(pe + 4);
+}
+
+Text MachineName(uint16_t machine) {
+    switch (machine) {
+    case kMachineI386:
+        return u"i386";
+    case kMachineAmd64:
+        return u"x86-64";
+    case 0xAA64:
+        return u"ARM64";
+    default: {
+        static const char hex[] = "0123456789ABCDEF";
+        Text out = u"0x";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += static_cast<char16_t>(hex[(machine >> shift) & 15]);
+        return out;
+    }
+    }
+}
+
 int ZeroRcDataSize(std::vector<uint8_t>& file, TextView name) {
     const TPeLayout layout = ReadLayout(file);
     if (layout.resourceRva == 0)

@@ -128,7 +128,7 @@ TPackForm::TPackForm(TComponent* owner)
     OpenButton = new TButton(this, this, {kFieldLeft, 38, 130, 25}, u"&Open package...");
     place(OpenButton);
     OpenButton->OnClick = [this](TComponent* sender) { OpenClick(sender); };
-    InitButton = new TButton(this, this, {kFieldLeft + 136, 38, 134, 25}, u"New from &MQL4...");
+    InitButton = new TButton(this, this, {kFieldLeft + 136, 38, 134, 25}, u"New from &MQL4/5...");
     place(InitButton);
     InitButton->OnClick = [this](TComponent* sender) { InitClick(sender); };
 
@@ -252,9 +252,9 @@ bool TPackForm::Postponed(std::function<void()> action) {
 void TPackForm::OpenClick(TComponent* sender) {
     if (Postponed([this, sender] { OpenClick(sender); }))
         return;
-    if (const std::optional<Text> folder =
-            ChooseFolder(FolderPicker,
-                         u"Choose a package folder (it holds APPINFO, LIST and payload)", Handle()))
+    if (const std::optional<Text> folder = ChooseFolder(
+            FolderPicker, u"Choose a package folder (it holds APPINFO, LIST or LIST5, and payload)",
+            Handle()))
         OpenPackage(*folder);
 }
 
@@ -262,7 +262,7 @@ void TPackForm::InitClick(TComponent* sender) {
     if (Postponed([this, sender] { InitClick(sender); }))
         return;
     const std::optional<Text> from = ChooseFolder(
-        FolderPicker, u"Choose your MQL4 folder, or the folder that holds it", Handle());
+        FolderPicker, u"Choose your MQL4 or MQL5 folder, or the folder that holds them", Handle());
     if (!from)
         return;
     const std::optional<Text> package =

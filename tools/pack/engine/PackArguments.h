@@ -11,7 +11,8 @@ struct TPackOptions {
     TPackMode mode = TPackMode::Pack;
     Text package; // --package DIR: the shorthand for the package paths below
     Text appinfo;
-    Text list;
+    Text list;  // the MetaTrader 4 manifest (LIST); empty: none
+    Text list5; // the MetaTrader 5 manifest (LIST5); empty: none
     Text payload;
     Text icon;   // empty: the stub's icon stays
     Text banner; // empty: the stub's banner stays
@@ -22,7 +23,7 @@ struct TPackOptions {
     Text company;       // CompanyName of the installer's version resource; empty: none
     Text copyright;     // LegalCopyright of the installer's version resource; empty: none
     Text init;          // --init: the package folder to make
-    Text from;          // --init: the vendor's MQL4 folder, or a folder holding one
+    Text from;          // --init: a folder holding MQL4, MQL5 or both, or one of them
     Text name;          // --init: the product's name; empty: taken from the folder
     bool force = false; // --init: replace a package already in the folder
     bool strict = false;
@@ -31,12 +32,14 @@ struct TPackOptions {
 // Reads the arguments (without the program's name). Options take their value as the next
 // argument or after "=": --out x.exe, --out=x.exe. Raises an Exception with a one-line
 // message for an unknown or repeated option, a missing value or a missing required option.
-// --package DIR stands in for --appinfo, --list and --payload; ApplyPackageFolder fills
-// them in once the folder's files are known.
+// --package DIR stands in for --appinfo, --list, --list5 and --payload; ApplyPackageFolder
+// fills them in once the folder's files are known. A package needs --list, --list5 or both.
 TPackOptions ParsePackArguments(std::span<const Text> args);
 
 // Fills the package paths that no long option gave from --package DIR: DIR\APPINFO,
-// DIR\LIST, DIR\payload, and the icon and banner when DIR holds exactly one file ending in
+// DIR\payload, DIR\LIST5 when DIR holds it, DIR\LIST when DIR holds it or there is no
+// LIST5 (so a folder without either is told its LIST is missing), and the icon and banner
+// when DIR holds exactly one file ending in
 // ".ico", and one ending in ".jpg" or ".jpeg" (letter case ignored). fileNames are the
 // names of the files directly in DIR. Two or more of a kind that no long option replaces
 // raise an Exception naming them. Without --package nothing changes.

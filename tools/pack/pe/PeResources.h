@@ -6,8 +6,21 @@
 #include "base/Text.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
+
+// The machine field of the file header (IMAGE_FILE_HEADER.Machine): 0x014C for i386,
+// 0x8664 for x86-64. Nothing when the bytes are no PE file (no MZ header, no PE signature,
+// headers outside the bytes): a compiled program or a text is no executable.
+std::optional<uint16_t> PeMachine(std::span<const uint8_t> file);
+
+constexpr uint16_t kMachineI386 = 0x014C;
+constexpr uint16_t kMachineAmd64 = 0x8664;
+
+// The machine's name as the tools of the platform print it: "i386", "x86-64", "ARM64",
+// else the number in hexadecimal ("0x01C4").
+Text MachineName(uint16_t machine);
 
 // Sets to 0 the recorded size of every language of the raw-data (RT_RCDATA) resource with
 // this name (compared exactly: resource names are stored in upper case). Its bytes stay in

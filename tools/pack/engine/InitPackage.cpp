@@ -49,7 +49,7 @@ void MakeFolders(const Text& path) {
 } // namespace
 
 Text PackagePartIn(const Text& folder) {
-    for (const char16_t* name : {u"APPINFO", u"LIST", u"payload"})
+    for (const char16_t* name : {u"APPINFO", u"LIST", u"LIST5", u"payload"})
         if (const Text part = JoinPath(folder, name);
             GetFileAttributesW(W(part)) != INVALID_FILE_ATTRIBUTES)
             return part;
@@ -57,30 +57,42 @@ Text PackagePartIn(const Text& folder) {
 }
 
 int RunInit(const TPackOptions& options, const TToolOutput& output) {
-    // The folder that holds MQL4 is the product's: its name is the product's name. Given
-    // the MQL4 folder itself, that is the folder around it.
+    // The folder that holds MQL4 and MQL5 is the product's: its name is the product's name.
+    // Given an MQL4 or MQL5 folder itself, that is the folder around it; any other folder
+    // is read as an MQL4 folder.
     const Text from = FullPathName(options.from);
     if (!FolderExists(from))
         ListFolder(from, u"folder"); // raises why: missing, unreadable, or a file
-    Text root = from;
+    std::vector<std::pair<TPlatform, Text>> roots;
     Text productFolder = from;
-    if (FolderExists(JoinPath(from, u"MQL4")))
-        root = JoinPath(from, u"MQL4");
-    else if (UpperCase(LastLevel(from)) == u"MQL4")
-        productFolder = ExtractFileDir(from);
+    for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5})
+        if (const Text inside = JoinPath(from, Text(MqlFolderName(platform))); FolderExists(inside))
+            roots.emplace_back(platform, inside);
+    if (roots.empty()) {
+        const bool mql5 = UpperCase(LastLevel(from)) == u"MQL5";
+        roots.emplace_back(mql5 ? TPlatform::MT5 : TPlatform::MT4, from);
+        if (mql5 || UpperCase(LastLevel(from)) == u"MQL4")
+            productFolder = ExtractFileDir(from);
+    }
+    const auto rootOf = [&](TPlatform platform) {
+        for (const auto& [which, root] : roots)
+            if (which == platform)
+                return root;
+        return Text();
+    };
     const Text name = options.name.empty() ? LastLevel(productFolder) : options.name;
     if (name.empty())
         throw Exception(FormatText(u"The folder \"%s\" gives no product name: name it with --name",
                                    {productFolder}));
 
     const Text package = FullPathName(options.init);
-    if (UpperCase(IncludeTrailingDelimiter(package))
-            .starts_with(UpperCase(IncludeTrailingDelimiter(root))))
-        throw Exception(FormatText(u"The package folder \"%s\" lies inside \"%s\", the folder it "
-                                   u"is made from: choose a folder outside it",
-                                   {options.init, root}));
+    for (const auto& [platform, root] : roots)
+        if (UpperCase(IncludeTrailingDelimiter(package))
+                .starts_with(UpperCase(IncludeTrailingDelimiter(root))))
+            throw Exception(FormatText(u"The package folder \"%s\" lies inside \"%s\", the "
+                                       u"folder it is made from: choose a folder outside it",
+                                       {options.init, root}));
     const Text appinfo = JoinPath(options.init, u"APPINFO");
-    const Text list = JoinPath(options.init, u"LIST");
     const Text payload = JoinPath(options.init, u"payload");
     if (const Text part = PackagePartIn(options.init); !options.force && !part.empty())
         throw Exception(FormatText(u"The folder \"%s\" already holds a package (\"%s\"): "
@@ -90,29 +102,61 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
     // Everything is read and planned before anything is written.
     std::vector<TVendorFile> files;
     std::vector<TLeftOut> links;
-    CollectFiles(root, Text(), files, links);
+    for (const auto& [platform, root] : roots) {
+        std::vector<TVendorFile> found;
+        std::vector<TLeftOut> linked;
+        CollectFiles(root, Text(), found, linked);
+        for (TVendorFile& file : found) {
+            file.platform = platform;
+            files.push_back(std::move(file));
+        }
+        for (TLeftOut& link : linked) {
+            link.platform = platform;
+            links.push_back(std::move(link));
+        }
+    }
     TPackagePlan plan = PlanPackage(files);
     plan.leftOut.insert(plan.leftOut.end(), links.begin(), links.end());
     for (const TLeftOut& file : plan.leftOut)
-        output.Err(u"orvane-pack: left out \"" + JoinPath(root, file.path) + u"\": " + file.reason);
-    if (plan.entries.empty())
-        throw Exception(FormatText(u"\"%s\" holds no file in a folder of the type table "
+        output.Err(u"orvane-pack: left out \"" + JoinPath(rootOf(file.platform), file.path) +
+                   u"\": " + file.reason);
+    // The folders read, for messages: "C:\...\MQL4" and "C:\...\MQL5".
+    Text read;
+    for (const auto& [platform, root] : roots)
+        read += (read.empty() ? u"\"" : u" and \"") + root + u"\"";
+    if (plan.entries.empty()) {
+        throw Exception(FormatText(u"%s hold%s no file in a folder of the type table "
                                    u"(Experts, Indicators, Scripts, ...): nothing to package",
-                                   {root}));
+                                   {read, roots.size() == 1 ? u"s" : u""}));
+    }
 
     MakeFolders(FullPathName(payload));
+    const auto removeOld = [](const Text& old) {
+        if (GetFileAttributesW(W(old)) != INVALID_FILE_ATTRIBUTES &&
+            (!SetFileAttributesW(W(old), FILE_ATTRIBUTE_NORMAL) || !DeleteFileW(W(old))))
+            throw Exception(
+                FormatText(u"Cannot replace the file \"%s\". %s", {old, LastErrorText()}));
+    };
     if (options.force)
-        for (const TFolderEntry& entry : ListFolder(payload, u"payload folder")) {
-            const Text old = JoinPath(payload, entry.name);
-            if (!entry.folder &&
-                (!SetFileAttributesW(W(old), FILE_ATTRIBUTE_NORMAL) || !DeleteFileW(W(old))))
-                throw Exception(FormatText(u"Cannot replace the payload file \"%s\". %s",
-                                           {old, LastErrorText()}));
-        }
+        for (const TFolderEntry& entry : ListFolder(payload, u"payload folder"))
+            if (!entry.folder)
+                removeOld(JoinPath(payload, entry.name));
     WriteWholeFile(appinfo, Utf8WithByteOrderMark(ComposeAppInfo(name)));
-    WriteWholeFile(list, Utf8WithByteOrderMark(ComposeList(plan.entries)));
+    // Beside each other, LIST for MetaTrader 4's files and LIST5 for MetaTrader 5's; a
+    // manifest of an earlier package that this one does not have goes, or --package would
+    // pack it again.
+    TPackOptions check;
+    for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5}) {
+        const Text list = JoinPath(options.init, Text(ManifestResourceName(platform)));
+        if (plan.Has(platform)) {
+            WriteWholeFile(list, Utf8WithByteOrderMark(ComposeList(plan.entries, platform)));
+            (platform == TPlatform::MT5 ? check.list5 : check.list) = list;
+        } else if (options.force) {
+            removeOld(list);
+        }
+    }
     for (const TPackageEntry& entry : plan.entries) {
-        const Text source = JoinPath(root, entry.source);
+        const Text source = JoinPath(rootOf(entry.platform), entry.source);
         const Text target = JoinPath(payload, entry.resourceName);
         if (!CopyFileW(W(source), W(target), FALSE))
             throw Exception(
@@ -121,14 +165,12 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
         SetFileAttributesW(W(target), FILE_ATTRIBUTE_NORMAL);
     }
     output.Out(u"orvane-pack: made the package \"" + options.init + u"\" for \"" + name +
-               u"\" from \"" + root + u"\":");
+               u"\" from " + read + u":");
     output.Out(DescribePlan(plan));
 
     // The checks of --check, on what was just written.
-    TPackOptions check;
     check.mode = TPackMode::Check;
     check.appinfo = appinfo;
-    check.list = list;
     check.payload = payload;
     check.strict = options.strict;
     return RunPack(check, output);

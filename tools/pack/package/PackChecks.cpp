@@ -1,6 +1,7 @@
 #include "PackChecks.h"
 
 #include "AppInfoEdit.h"
+#include "PeResources.h"
 #include "base/Exception.h"
 #include "base/IniModel.h"
 #include "base/Platform.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -42,9 +44,27 @@ Text InstallerFileName(TextView productName) {
 
 namespace {
 
+constexpr std::array<TextView, 12> kTypes5{u"ea",        u"file",    u"image",   u"include",
+                                           u"indicator", u"library", u"log",     u"preset",
+                                           u"project",   u"script",  u"service", u"other"};
+// MetaTrader 4's table: the same without "service".
 constexpr std::array<TextView, 11> kTypes{u"ea",        u"file",    u"image", u"include",
                                           u"indicator", u"library", u"log",   u"preset",
                                           u"project",   u"script",  u"other"};
+
+// The layouts a platform's terminal folders can have, each with the word the messages use.
+struct TLayoutOf {
+    TextView label;
+    std::function<Text(TextView)> subfolder;
+};
+std::vector<TLayoutOf> LayoutsOf(TPlatform platform) {
+    if (platform == TPlatform::MT5)
+        return {{u"MetaTrader 5", [](TextView t) {
+                     return SubfolderForType(t, TPlatform::MT5, TFolderLayout::NewLayout);
+                 }}};
+    return {{u"new", [](TextView t) { return SubfolderForType(t, TFolderLayout::NewLayout); }},
+            {u"old", [](TextView t) { return SubfolderForType(t, TFolderLayout::OldLayout); }}};
+}
 
 // A text between double quotes, control characters spelled out so a message stays on one
 // line and shows what is really there.
@@ -64,9 +84,9 @@ Text Quoted(TextView text) {
     return out + u"\"";
 }
 
-Text TypeList() {
+Text TypeList(TPlatform platform) {
     Text out;
-    for (TextView type : kTypes) {
+    for (TextView type : KnownManifestTypes(platform)) {
         if (!out.empty())
             out += u", ";
         out += type;
@@ -79,8 +99,14 @@ Text DescribeSubfolder(TextView subfolder) {
     return subfolder.empty() ? Text(u"the terminal folder itself") : Quoted(subfolder);
 }
 
-bool IsKnownType(TextView type) {
-    return std::find(kTypes.begin(), kTypes.end(), type) != kTypes.end();
+bool IsKnownType(TextView type, TPlatform platform) {
+    const auto types = KnownManifestTypes(platform);
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+bool EndsWithIgnoringCase(TextView name, TextView ending) {
+    return name.size() >= ending.size() &&
+           UpperCase(name.substr(name.size() - ending.size())) == UpperCase(ending);
 }
 
 bool StartsWith(std::span<const uint8_t> bytes, std::initializer_list<uint8_t> mark) {
@@ -160,16 +186,31 @@ Text JoinLabel(const Text& folder, const Text& name) {
     return folder + (slashes ? u'/' : u'\\') + name;
 }
 
-// Findings of one file in line order, those of the file as a whole after them; findings of
-// other files (the payload folder's) last. Stable, so one line's findings keep their order.
-void SortFindings(std::vector<TDiagnostic>& findings, const Text& file) {
+// Findings of the files in the order given, each file's in line order with those of the
+// file as a whole after them; findings of other files (the payload folder's) last. Stable,
+// so one line's findings keep their order.
+void SortFindings(std::vector<TDiagnostic>& findings, std::span<const Text> files) {
+    const auto rank = [files](const TDiagnostic& d) {
+        return static_cast<size_t>(std::find(files.begin(), files.end(), d.file) - files.begin());
+    };
     std::stable_sort(findings.begin(), findings.end(),
-                     [&file](const TDiagnostic& a, const TDiagnostic& b) {
-                         const auto key = [&file](const TDiagnostic& d) {
-                             return std::pair{d.file != file, d.line == 0 ? INT_MAX : d.line};
+                     [&rank](const TDiagnostic& a, const TDiagnostic& b) {
+                         const auto key = [&rank](const TDiagnostic& d) {
+                             return std::pair{rank(d), d.line == 0 ? INT_MAX : d.line};
                          };
                          return key(a) < key(b);
                      });
+}
+
+void SortFindings(std::vector<TDiagnostic>& findings, const Text& file) {
+    SortFindings(findings, std::span<const Text>(&file, 1));
+}
+
+void SortFindings(std::vector<TDiagnostic>& findings, std::span<const TManifestFile> manifests) {
+    std::vector<Text> files;
+    for (const TManifestFile& manifest : manifests)
+        files.push_back(manifest.file);
+    SortFindings(findings, files);
 }
 
 constexpr TextView kNameFix = u"write the file name relative to the type's subfolder, with \"\\\" "
@@ -199,8 +240,37 @@ int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict) {
     return strict && !diagnostics.empty() ? 1 : 0;
 }
 
-std::span<const TextView> KnownManifestTypes() {
+TextView PlatformName(TPlatform platform) {
+    return platform == TPlatform::MT5 ? u"MetaTrader 5" : u"MetaTrader 4";
+}
+
+std::span<const TextView> KnownManifestTypes(TPlatform platform) {
+    if (platform == TPlatform::MT5)
+        return kTypes5;
     return kTypes;
+}
+
+uint16_t PlatformMachine(TPlatform platform) {
+    return platform == TPlatform::MT5 ? kMachineAmd64 : kMachineI386;
+}
+
+std::optional<TDiagnostic> CheckLibraryMachine(const TLibraryEntry& library,
+                                               std::span<const uint8_t> bytes) {
+    const std::optional<uint16_t> machine = PeMachine(bytes);
+    const uint16_t wanted = PlatformMachine(library.platform);
+    if (!machine || *machine == wanted)
+        return std::nullopt;
+    const TPlatform other = library.platform == TPlatform::MT5 ? TPlatform::MT4 : TPlatform::MT5;
+    Text fix = u"list the " + MachineName(wanted) + u" build of the DLL here";
+    if (*machine == PlatformMachine(other))
+        fix += u", and this one in " + Text(ManifestResourceName(other)) + u" for " +
+               Text(PlatformName(other));
+    return TDiagnostic{TSeverity::Error, library.listFile, library.line,
+                       u"the library \"" + library.fileName + u"\" is a DLL for " +
+                           MachineName(*machine) + u", but " +
+                           Text(PlatformName(library.platform)) + u" loads only " +
+                           MachineName(wanted) + u" DLLs: its programs cannot use it",
+                       fix};
 }
 
 bool LooksLikeUtf8WithoutMark(std::span<const uint8_t> bytes) {
@@ -281,7 +351,7 @@ std::vector<TDiagnostic> CheckTextEncoding(const Text& file, std::span<const uin
 
 bool IsWizardResourceName(TextView name) {
     const Text upper = UpperCase(name);
-    return upper == u"APPINFO" || upper == u"LIST" || upper == u"BANNER";
+    return upper == u"APPINFO" || upper == u"LIST" || upper == u"LIST5" || upper == u"BANNER";
 }
 
 bool IsDeviceName(TextView level) {
@@ -369,11 +439,14 @@ std::optional<TNameFinding> CheckInstallFileName(TextView name) {
     return warning;
 }
 
-TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> listBytes,
-                              const Text& payloadFolder, std::span<const Text> payloadFiles) {
+TManifestReport CheckManifests(std::span<const TManifestFile> manifests, const Text& payloadFolder,
+                               std::span<const Text> payloadFiles) {
     TManifestReport report;
     auto& out = report.diagnostics;
-    out = CheckTextEncoding(listFile, listBytes);
+    for (const TManifestFile& manifest : manifests) {
+        const auto encoding = CheckTextEncoding(manifest.file, manifest.bytes);
+        out.insert(out.end(), encoding.begin(), encoding.end());
+    }
 
     // The payload folder: one resource per file, named by the file's name in upper case.
     std::map<Text, Text> byResource;
@@ -396,138 +469,172 @@ TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> lis
     }
 
     std::set<Text> named;
-    std::map<Text, int> newTargets;
-    std::map<Text, int> oldTargets;
-    int entries = 0;
-    const std::vector<Text> lines = DecodeLines(listBytes);
-    const Text lineFix = u"write type:resource file name, as in ea:ea1 My Expert.ex4";
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Text& line = lines[i];
-        const int n = static_cast<int>(i + 1);
-        if (line.empty())
-            continue; // the installer skips empty lines
-        ++entries;
-        if (line.find_first_not_of(u' ') == Text::npos) {
-            out.push_back(Error(listFile, n,
-                                u"a line of spaces only: the wizard takes it for an entry "
-                                u"without a resource and stops installing",
-                                u"delete the line"));
-            continue;
-        }
-
-        const TManifestEntry entry = ParseManifestLine(line);
-        const size_t colon = line.find(u':');
-        const size_t space = line.find(u' ');
-        if (colon == Text::npos) {
-            out.push_back(Warning(listFile, n,
-                                  u"no \":\" in the line: the type is empty, so the file goes "
-                                  u"to \"MQL4\" (new layout) or the terminal folder itself (old "
-                                  u"layout)",
-                                  lineFix));
-        } else if (!IsKnownType(entry.type)) {
-            const Text loose = UpperCase(TrimControl(entry.type));
-            const auto near = std::find_if(kTypes.begin(), kTypes.end(), [&](TextView known) {
-                return UpperCase(known) == loose;
-            });
-            if (near != kTypes.end())
-                out.push_back(Warning(
-                    listFile, n,
-                    u"the type " + Quoted(entry.type) + u" is not " + Quoted(*near) +
-                        u": letter case and spaces count, so the file goes where an unknown "
-                        u"type goes (\"MQL4\", or the terminal folder itself in the old "
-                        u"layout) instead of " +
-                        DescribeSubfolder(SubfolderForType(*near, TFolderLayout::NewLayout)) +
-                        u" (new layout) and " +
-                        DescribeSubfolder(SubfolderForType(*near, TFolderLayout::OldLayout)) +
-                        u" (old layout)",
-                    u"write the type exactly as " + Quoted(*near)));
-            else
-                out.push_back(Warning(
-                    listFile, n,
-                    u"the type " + Quoted(entry.type) +
-                        u" is not in the type table: the file goes to \"MQL4\" (new layout) or "
-                        u"the terminal folder itself (old layout)",
-                    u"use one of " + TypeList()));
-        }
-
-        if (colon != Text::npos && space != Text::npos && space < colon) {
-            out.push_back(Error(listFile, n,
-                                u"a space before the first \":\": the line splits into type " +
-                                    Quoted(entry.type) + u", resource " +
-                                    Quoted(entry.resourceName) + u" and file name " +
-                                    Quoted(entry.fileName),
-                                lineFix + u", no space before the \":\""));
-            continue;
-        }
-
-        if (entry.resourceName.empty()) {
-            if (space == Text::npos)
+    for (const TManifestFile& manifest : manifests) {
+        const Text& listFile = manifest.file;
+        const TPlatform platform = manifest.platform;
+        const bool mt5 = platform == TPlatform::MT5;
+        const std::vector<TLayoutOf> layouts = LayoutsOf(platform);
+        // Where a type outside the table goes, for messages.
+        const Text unknownGoes = mt5 ? Text(u"to \"MQL5\"")
+                                     : Text(u"to \"MQL4\" (new layout) or the terminal folder "
+                                            u"itself (old layout)");
+        std::vector<std::map<Text, int>> targets(layouts.size());
+        int entries = 0;
+        const std::vector<Text> lines = DecodeLines(manifest.bytes);
+        const Text lineFix =
+            mt5 ? Text(u"write type:resource file name, as in ea:ea1 My Expert.ex5")
+                : Text(u"write type:resource file name, as in ea:ea1 My "
+                       u"Expert.ex4");
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Text& line = lines[i];
+            const int n = static_cast<int>(i + 1);
+            if (line.empty())
+                continue; // the installer skips empty lines
+            ++entries;
+            if (line.find_first_not_of(u' ') == Text::npos) {
                 out.push_back(Error(listFile, n,
-                                    u"no space in the line: the whole line is taken for the "
-                                    u"file name and the resource name is empty",
-                                    lineFix));
-            else
-                out.push_back(Error(listFile, n,
-                                    u"an empty resource name: nothing stands between \":\" and "
-                                    u"the space",
-                                    lineFix));
-            continue;
-        }
-        if (entry.resourceName[0] == u'#') {
-            out.push_back(Error(listFile, n,
-                                u"the resource name " + Quoted(entry.resourceName) +
-                                    u" begins with \"#\", which Windows reads as a resource "
-                                    u"number: the wizard never finds it",
-                                u"rename the payload file and the resource name without \"#\""));
-        } else {
-            const Text resource = UpperCase(entry.resourceName);
-            const auto file = byResource.find(resource);
-            if (file == byResource.end()) {
-                out.push_back(Error(listFile, n,
-                                    u"no file in the payload folder provides the resource " +
-                                        Quoted(entry.resourceName),
-                                    u"add the file " +
-                                        Quoted(JoinLabel(payloadFolder, entry.resourceName)) +
-                                        u", or correct the resource name"));
-            } else if (!ambiguous.contains(resource)) {
-                if (named.insert(resource).second)
-                    report.payloads.push_back({resource, file->second, {}});
-                auto& planned = *std::find_if(
-                    report.payloads.begin(), report.payloads.end(),
-                    [&](const TPlannedPayload& p) { return p.resourceName == resource; });
-                if (std::find(planned.spellings.begin(), planned.spellings.end(),
-                              entry.resourceName) == planned.spellings.end())
-                    planned.spellings.push_back(entry.resourceName);
-            }
-        }
-
-        if (const auto finding = CheckInstallFileName(entry.fileName)) {
-            out.push_back({finding->severity, listFile, n, finding->message, finding->fix});
-            if (finding->severity == TSeverity::Error)
+                                    u"a line of spaces only: the wizard takes it for an entry "
+                                    u"without a resource and stops installing",
+                                    u"delete the line"));
                 continue;
-        }
-        for (auto [layout, targets] : {std::pair{TFolderLayout::NewLayout, &newTargets},
-                                       std::pair{TFolderLayout::OldLayout, &oldTargets}}) {
-            Text target = SubfolderForType(entry.type, layout);
-            target += (target.empty() ? u"" : u"\\") + entry.fileName;
-            const auto [it, added] = targets->emplace(UpperCase(target), n);
-            if (!added) {
+            }
+
+            const TManifestEntry entry = ParseManifestLine(line);
+            const size_t colon = line.find(u':');
+            const size_t space = line.find(u' ');
+            if (colon == Text::npos) {
                 out.push_back(Warning(listFile, n,
-                                      u"writes the same file as line " + Num(it->second) + u" (" +
-                                          Quoted(target) + u" in the " +
-                                          (layout == TFolderLayout::NewLayout ? u"new" : u"old") +
-                                          u" layout): the later line replaces it",
-                                      u"give one of the two files another name or type"));
-                break;
+                                      u"no \":\" in the line: the type is empty, so the file "
+                                      u"goes " +
+                                          unknownGoes,
+                                      lineFix));
+            } else if (!IsKnownType(entry.type, platform)) {
+                const Text loose = UpperCase(TrimControl(entry.type));
+                const auto types = KnownManifestTypes(platform);
+                const auto near = std::find_if(types.begin(), types.end(), [&](TextView known) {
+                    return UpperCase(known) == loose;
+                });
+                if (near != types.end()) {
+                    Text instead;
+                    for (const TLayoutOf& layout : layouts)
+                        instead += (instead.empty() ? u"" : u" and ") +
+                                   DescribeSubfolder(layout.subfolder(*near)) +
+                                   (mt5 ? Text() : u" (" + Text(layout.label) + u" layout)");
+                    out.push_back(Warning(
+                        listFile, n,
+                        u"the type " + Quoted(entry.type) + u" is not " + Quoted(*near) +
+                            u": letter case and spaces count, so the file goes where an "
+                            u"unknown type goes (" +
+                            (mt5 ? Text(u"\"MQL5\"")
+                                 : Text(u"\"MQL4\", or the terminal folder itself in the old "
+                                        u"layout")) +
+                            u") instead of " + instead,
+                        u"write the type exactly as " + Quoted(*near)));
+                } else {
+                    out.push_back(Warning(listFile, n,
+                                          u"the type " + Quoted(entry.type) +
+                                              u" is not in the type table: the file goes " +
+                                              unknownGoes,
+                                          u"use one of " + TypeList(platform)));
+                }
+            }
+
+            if (colon != Text::npos && space != Text::npos && space < colon) {
+                out.push_back(Error(listFile, n,
+                                    u"a space before the first \":\": the line splits into "
+                                    u"type " +
+                                        Quoted(entry.type) + u", resource " +
+                                        Quoted(entry.resourceName) + u" and file name " +
+                                        Quoted(entry.fileName),
+                                    lineFix + u", no space before the \":\""));
+                continue;
+            }
+
+            if (entry.resourceName.empty()) {
+                if (space == Text::npos)
+                    out.push_back(Error(listFile, n,
+                                        u"no space in the line: the whole line is taken for the "
+                                        u"file name and the resource name is empty",
+                                        lineFix));
+                else
+                    out.push_back(Error(listFile, n,
+                                        u"an empty resource name: nothing stands between \":\" "
+                                        u"and the space",
+                                        lineFix));
+                continue;
+            }
+            if (entry.resourceName[0] == u'#') {
+                out.push_back(Error(listFile, n,
+                                    u"the resource name " + Quoted(entry.resourceName) +
+                                        u" begins with \"#\", which Windows reads as a resource "
+                                        u"number: the wizard never finds it",
+                                    u"rename the payload file and the resource name without "
+                                    u"\"#\""));
+            } else {
+                const Text resource = UpperCase(entry.resourceName);
+                const auto file = byResource.find(resource);
+                if (file == byResource.end()) {
+                    out.push_back(Error(listFile, n,
+                                        u"no file in the payload folder provides the resource " +
+                                            Quoted(entry.resourceName),
+                                        u"add the file " +
+                                            Quoted(JoinLabel(payloadFolder, entry.resourceName)) +
+                                            u", or correct the resource name"));
+                } else if (!ambiguous.contains(resource)) {
+                    if (named.insert(resource).second)
+                        report.payloads.push_back({resource, file->second, {}});
+                    auto& planned = *std::find_if(
+                        report.payloads.begin(), report.payloads.end(),
+                        [&](const TPlannedPayload& p) { return p.resourceName == resource; });
+                    if (std::find(planned.spellings.begin(), planned.spellings.end(),
+                                  entry.resourceName) == planned.spellings.end())
+                        planned.spellings.push_back(entry.resourceName);
+                    if (entry.type == u"library")
+                        report.libraries.push_back(
+                            {platform, listFile, n, entry.fileName, resource});
+                }
+            }
+
+            if (const auto finding = CheckInstallFileName(entry.fileName)) {
+                out.push_back({finding->severity, listFile, n, finding->message, finding->fix});
+                if (finding->severity == TSeverity::Error)
+                    continue;
+            }
+            // A compiled program of the other platform: its terminal cannot run it.
+            const TextView wrong = mt5 ? u".ex4" : u".ex5";
+            if (EndsWithIgnoringCase(entry.fileName, wrong)) {
+                const TPlatform other = mt5 ? TPlatform::MT4 : TPlatform::MT5;
+                out.push_back(Error(
+                    listFile, n,
+                    Quoted(entry.fileName) + u" is a " + Text(PlatformName(other)) + u" program (" +
+                        Text(wrong) + u"), but " + Text(ManifestResourceName(platform)) +
+                        u" lists the files of " + Text(PlatformName(platform)) +
+                        u" terminals, which cannot run it",
+                    u"move the line to " + Text(ManifestResourceName(other)) + u", or list the " +
+                        (mt5 ? u".ex5" : u".ex4") + u" build of the program here"));
+            }
+            for (size_t k = 0; k < layouts.size(); ++k) {
+                Text target = layouts[k].subfolder(entry.type);
+                target += (target.empty() ? u"" : u"\\") + entry.fileName;
+                const auto [it, added] = targets[k].emplace(UpperCase(target), n);
+                if (!added) {
+                    out.push_back(Warning(listFile, n,
+                                          u"writes the same file as line " + Num(it->second) +
+                                              u" (" + Quoted(target) + u" in the " +
+                                              Text(layouts[k].label) +
+                                              u" layout): the later line replaces it",
+                                          u"give one of the two files another name or type"));
+                    break;
+                }
             }
         }
-    }
 
-    if (entries == 0)
-        out.push_back(Warning(listFile, 0,
-                              u"the manifest names no file: the wizard installs "
-                              u"nothing",
-                              lineFix));
+        if (entries == 0)
+            out.push_back(Warning(listFile, 0,
+                                  u"the manifest names no file: the wizard installs nothing" +
+                                      Text(mt5 ? u" into MetaTrader 5 terminals" : u""),
+                                  lineFix));
+    }
     for (const Text& name : payloadFiles) {
         const Text resource = UpperCase(name);
         if (!named.contains(resource))
@@ -537,8 +644,14 @@ TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> lis
                         u"add a line such as file:" + name +
                             u" <file name> to the manifest, or remove the file"));
     }
-    SortFindings(out, listFile);
+    SortFindings(out, manifests);
     return report;
+}
+
+TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> listBytes,
+                              const Text& payloadFolder, std::span<const Text> payloadFiles) {
+    const TManifestFile manifest{TPlatform::MT4, listFile, listBytes};
+    return CheckManifests({&manifest, 1}, payloadFolder, payloadFiles);
 }
 
 namespace {

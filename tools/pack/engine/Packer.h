@@ -26,14 +26,15 @@ void ResolvePackageFolder(TPackOptions& options);
 // file is removed and an existing output stays as it was.
 int RunPack(const TPackOptions& options, const TToolOutput& output);
 
-// The findings of --check over the package of the options (APPINFO, LIST, payload folder,
-// icon and banner), in the order RunPack prints them; nothing is printed or written. Bad
-// input of the tool itself (a missing file, an unusable icon) raises an Exception, as in
-// RunPack.
+// The findings of --check over the package of the options (APPINFO, LIST and LIST5 as far
+// as given, payload folder, icon and banner; a library DLL's machine read from its bytes), in the
+// order RunPack prints them; nothing is printed or written. Bad input of the tool itself (a missing
+// file, an unusable icon) raises an Exception, as in RunPack.
 std::vector<TDiagnostic> CheckPackage(const TPackOptions& options);
 
-// --show: the branding values, the manifest with each entry's type, resource, size and
-// target subfolder in both layouts, the icon and the banner of an installer.
+// --show: the branding values, the manifests (LIST with each entry's type, resource, size
+// and target subfolder in both MT4 layouts, LIST5 the same in the MT5 layout; a missing one
+// named as such), the icon and the banner of an installer.
 int RunShow(const Text& executable, const TToolOutput& output);
 
 // The bare wizard stub that ships beside the tool: OrvaneWizardStub.exe in its folder.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/Text.h"
+#include "install/Manifest.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,8 +35,13 @@ bool HasErrors(std::span<const TDiagnostic> diagnostics);
 // 1 when there is an error, or a warning and strict is set; else 0.
 int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict);
 
-// The eleven types of the manifest's type table, in the table's order.
-std::span<const TextView> KnownManifestTypes();
+// "MetaTrader 4" or "MetaTrader 5", for messages. A manifest's file in a package folder has
+// the name of its resource (ManifestResourceName): LIST or LIST5.
+TextView PlatformName(TPlatform platform);
+
+// The types of a platform's type table, in the table's order: eleven for MetaTrader 4,
+// those and "service" for MetaTrader 5.
+std::span<const TextView> KnownManifestTypes(TPlatform platform = TPlatform::MT4);
 
 // How a text file's bytes will be read, and what the vendor probably meant: UTF-8 without
 // a byte-order mark holding non-ASCII characters (read in the ANSI code page), UTF-16
@@ -47,8 +53,8 @@ std::vector<TDiagnostic> CheckTextEncoding(const Text& file, std::span<const uin
 // UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), without a mark.
 bool LooksLikeUtf8WithoutMark(std::span<const uint8_t> bytes);
 
-// True for the names of the wizard's own raw-data resources (APPINFO, LIST, BANNER),
-// letter case ignored: a payload of that name would replace them.
+// True for the names of the wizard's own raw-data resources (APPINFO, LIST, LIST5,
+// BANNER), letter case ignored: a payload of that name would replace them.
 bool IsWizardResourceName(TextView name);
 
 // True when Windows maps this name (one level of a path) to a device: CON, PRN, AUX, NUL,
@@ -86,16 +92,49 @@ struct TPlannedPayload {
     std::vector<Text> spellings; // the resource name as the manifest's lines write it
 };
 
-struct TManifestReport {
-    std::vector<TDiagnostic> diagnostics;
-    std::vector<TPlannedPayload> payloads; // in the order the manifest first names them
+// A manifest line of type "library" whose payload was found: its bytes are checked for
+// the platform's machine type once they are read (CheckLibraryMachine).
+struct TLibraryEntry {
+    TPlatform platform = TPlatform::MT4;
+    Text listFile;
+    int line = 0;
+    Text fileName;
+    Text resourceName; // upper case, as stored
 };
 
-// Checks the manifest's lines against the payload folder (the names of its files, without
-// folders) and plans which files become which resources. Resource names match file names
-// without regard to letter case. listFile and payloadFolder only label the findings.
+struct TManifestReport {
+    std::vector<TDiagnostic> diagnostics;
+    std::vector<TPlannedPayload> payloads; // in the order the manifests first name them
+    std::vector<TLibraryEntry> libraries;  // in line order, LIST before LIST5
+};
+
+// One manifest of a package: its platform, its path (it labels the findings) and bytes.
+struct TManifestFile {
+    TPlatform platform = TPlatform::MT4;
+    Text file;
+    std::span<const uint8_t> bytes;
+};
+
+// Checks the manifests' lines against the payload folder (the names of its files, without
+// folders) and plans which files become which resources: one resource per named file,
+// whichever manifests name it. Resource names match file names without regard to letter
+// case. Each manifest's lines are checked against its platform's type table and layouts;
+// a compiled program of the other platform (.ex5 in LIST, .ex4 in LIST5) is an error.
+// payloadFolder only labels the findings.
+TManifestReport CheckManifests(std::span<const TManifestFile> manifests, const Text& payloadFolder,
+                               std::span<const Text> payloadFiles);
+// The same for a package of one MetaTrader 4 manifest.
 TManifestReport CheckManifest(const Text& listFile, std::span<const uint8_t> listBytes,
                               const Text& payloadFolder, std::span<const Text> payloadFiles);
+
+// The machine type a DLL of the platform must have: i386 for MetaTrader 4 (a 32-bit
+// program), x86-64 for MetaTrader 5 (64-bit only).
+uint16_t PlatformMachine(TPlatform platform);
+// An error naming both machines when the library's bytes are an executable (a DLL) of
+// another machine than its platform loads; nothing for a fitting DLL or bytes that are no
+// executable (a compiled library, .ex4 or .ex5).
+std::optional<TDiagnostic> CheckLibraryMachine(const TLibraryEntry& library,
+                                               std::span<const uint8_t> bytes);
 
 // Checks the branding text: a present, non-empty [General] section, known keys given once,
 // integers the wizard can parse (naming the default it falls back to), quotes in the two

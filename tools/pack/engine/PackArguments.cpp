@@ -41,9 +41,10 @@ void ChooseOne(Text& field, const Text& folder, const std::vector<Text>& found, 
 TPackOptions ParsePackArguments(std::span<const Text> args) {
     TPackOptions options;
     bool check = false;
-    const std::array<std::pair<TextView, Text*>, 15> valued{{{u"--package", &options.package},
+    const std::array<std::pair<TextView, Text*>, 16> valued{{{u"--package", &options.package},
                                                              {u"--appinfo", &options.appinfo},
                                                              {u"--list", &options.list},
+                                                             {u"--list5", &options.list5},
                                                              {u"--payload", &options.payload},
                                                              {u"--icon", &options.icon},
                                                              {u"--banner", &options.banner},
@@ -136,12 +137,14 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
     }
     for (const auto& [option, field] : valued) {
         const bool required =
-            ((option == u"--appinfo" || option == u"--list" || option == u"--payload") &&
-             options.package.empty()) ||
+            ((option == u"--appinfo" || option == u"--payload") && options.package.empty()) ||
             (option == u"--out" && options.mode == TPackMode::Pack);
         if (required && field->empty())
             throw Exception(FormatText(u"%s is missing", {option}));
     }
+    if (options.package.empty() && options.list.empty() && options.list5.empty())
+        throw Exception(u"--list is missing (--list5 for a MetaTrader 5 manifest; a package "
+                        u"needs one of them or both)");
     return options;
 }
 
@@ -149,9 +152,16 @@ void ApplyPackageFolder(TPackOptions& options, std::span<const Text> fileNames) 
     const Text& folder = options.package;
     if (folder.empty())
         return;
+    const auto holds = [&](TextView wanted) {
+        return std::ranges::any_of(fileNames,
+                                   [&](const Text& name) { return UpperCase(name) == wanted; });
+    };
+    if (options.list5.empty() && holds(u"LIST5"))
+        options.list5 = JoinPackagePath(folder, u"LIST5");
+    if (options.list.empty() && (holds(u"LIST") || options.list5.empty()))
+        options.list = JoinPackagePath(folder, u"LIST");
     for (auto [field, name] :
-         {std::pair{&options.appinfo, u"APPINFO"}, std::pair{&options.list, u"LIST"},
-          std::pair{&options.payload, u"payload"}})
+         {std::pair{&options.appinfo, u"APPINFO"}, std::pair{&options.payload, u"payload"}})
         if (field->empty())
             *field = JoinPackagePath(folder, name);
     std::vector<Text> icons;
@@ -169,31 +179,36 @@ void ApplyPackageFolder(TPackOptions& options, std::span<const Text> fileNames) 
 Text PackUsage() {
     return u"Usage:\n"
            u"  orvane-pack --init DIR --from FOLDER [--name PRODUCT] [--force]\n"
-           u"      Makes the package folder DIR (APPINFO, LIST, payload) from FOLDER, laid out\n"
-           u"      like a terminal's MQL4 folder (Experts, Indicators, ...) or holding one,\n"
-           u"      then checks it. --force replaces a package already in DIR.\n"
+           u"      Makes the package folder DIR (APPINFO, LIST and/or LIST5, payload) from\n"
+           u"      FOLDER: a folder holding MQL4 (MetaTrader 4), MQL5 (MetaTrader 5) or both,\n"
+           u"      or such a folder itself (Experts, Indicators, ...); then checks it.\n"
+           u"      --force replaces a package already in DIR.\n"
            u"  orvane-pack --package DIR [--stub OrvaneWizardStub.exe] [--strict]\n"
            u"              [--company TEXT] [--copyright TEXT] --out FILE.exe\n"
            u"      Checks the package, then writes the branded installer FILE.exe, unsigned:\n"
            u"      sign it afterwards (a signature of the stub is left out).\n"
            u"      --package DIR stands for --appinfo DIR\\APPINFO --list DIR\\LIST\n"
-           u"      --payload DIR\\payload, with --icon and --banner when DIR holds exactly one\n"
-           u"      .ico and one .jpg file; each of those options, when given, wins. The\n"
-           u"      same with the options spelled out:\n"
-           u"  orvane-pack --appinfo FILE --list FILE --payload DIR [--icon FILE.ico]\n"
-           u"              [--banner FILE.jpg] [--stub ..] [--strict] [--company ..]\n"
-           u"              [--copyright ..] --out FILE.exe\n"
+           u"      --list5 DIR\\LIST5 --payload DIR\\payload (LIST and LIST5 as far as DIR\n"
+           u"      holds them), with --icon and --banner when DIR holds exactly one .ico and\n"
+           u"      one .jpg file; each of those options, when given, wins. The same with\n"
+           u"      the options spelled out (--list: the MetaTrader 4 manifest, --list5: the\n"
+           u"      MetaTrader 5 one; one of them or both):\n"
+           u"  orvane-pack --appinfo FILE [--list FILE] [--list5 FILE] --payload DIR\n"
+           u"              [--icon FILE.ico] [--banner FILE.jpg] [--stub ..] [--strict]\n"
+           u"              [--company ..] [--copyright ..] --out FILE.exe\n"
            u"  orvane-pack --check --package DIR [--strict]\n"
-           u"  orvane-pack --check --appinfo FILE --list FILE --payload DIR [--icon ..]\n"
-           u"              [--banner ..] [--strict]\n"
+           u"  orvane-pack --check --appinfo FILE [--list FILE] [--list5 FILE] --payload DIR\n"
+           u"              [--icon ..] [--banner ..] [--strict]\n"
            u"      Runs only the checks.\n"
-           u"  orvane-pack --preview DIR --appinfo FILE --list FILE --payload DIR [--icon ..]\n"
-           u"              [--banner ..] [--stub ..] [--strict]\n"
+           u"  orvane-pack --preview DIR --package DIR [--stub ..] [--strict]\n"
+           u"  orvane-pack --preview DIR --appinfo FILE [--list FILE] [--list5 FILE]\n"
+           u"              --payload DIR [--icon ..] [--banner ..] [--stub ..] [--strict]\n"
            u"      Checks the package, then writes page0.png ... page4.png into DIR: the\n"
            u"      installer's five pages as traders will see them (opens the window on the\n"
            u"      display; under Wine without one, run it in xvfb-run).\n"
            u"  orvane-pack --show FILE.exe\n"
-           u"      Prints the branding, the manifest and the version an installer carries.\n"
+           u"      Prints the branding, the manifests (LIST, LIST5) and the version an\n"
+           u"      installer carries.\n"
            u"  orvane-pack --version\n"
            u"      Prints the tool's version.\n"
            u"Exit codes: 0 done; 1 the checks found errors (or warnings, with --strict);\n"

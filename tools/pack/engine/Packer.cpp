@@ -77,7 +77,7 @@ TStubInfo InspectStub(const Text& stub) {
         throw Exception(FormatText(u"The stub \"%s\" is not an Orvane wizard: it has no MAINICON "
                                    u"icon or no BANNER picture",
                                    {stub}));
-    for (const wchar_t* name : {L"APPINFO", L"LIST"})
+    for (const wchar_t* name : {L"APPINFO", L"LIST", L"LIST5"})
         if (FindResourceW(module.Get(), name, RT_RCDATA))
             throw Exception(FormatText(
                 u"The stub \"%s\" already carries a package (it has %s): pack from the bare "
@@ -248,7 +248,8 @@ namespace {
 // The package's files as read for the checks and for packing: nothing is written yet.
 struct TPackageInput {
     TBytes appinfo;
-    TBytes list;
+    TBytes list;  // empty when the package has no LIST
+    TBytes list5; // empty when the package has no LIST5
     TManifestReport manifest;
     std::vector<TIconImage> icon;
     TBytes banner;
@@ -258,7 +259,15 @@ struct TPackageInput {
 TPackageInput ReadPackage(const TPackOptions& options) {
     TPackageInput input;
     input.appinfo = ReadWholeFile(options.appinfo, u"APPINFO file");
-    input.list = ReadWholeFile(options.list, u"manifest");
+    std::vector<TManifestFile> manifests;
+    if (!options.list.empty()) {
+        input.list = ReadWholeFile(options.list, u"manifest");
+        manifests.push_back({TPlatform::MT4, options.list, input.list});
+    }
+    if (!options.list5.empty()) {
+        input.list5 = ReadWholeFile(options.list5, u"MetaTrader 5 manifest");
+        manifests.push_back({TPlatform::MT5, options.list5, input.list5});
+    }
     std::vector<Text> payloadFiles;
     std::vector<Text> subfolders;
     for (const TFolderEntry& entry : ListFolder(options.payload, u"payload folder"))
@@ -266,7 +275,17 @@ TPackageInput ReadPackage(const TPackOptions& options) {
 
     std::vector<TDiagnostic>& findings = input.findings;
     findings = CheckAppInfo(options.appinfo, input.appinfo);
-    input.manifest = CheckManifest(options.list, input.list, options.payload, payloadFiles);
+    input.manifest = CheckManifests(manifests, options.payload, payloadFiles);
+    // A DLL of the wrong machine: read here, since the checks of the lines see names only.
+    for (const TLibraryEntry& library : input.manifest.libraries) {
+        const auto payload = std::find_if(
+            input.manifest.payloads.begin(), input.manifest.payloads.end(),
+            [&](const TPlannedPayload& p) { return p.resourceName == library.resourceName; });
+        const TBytes bytes =
+            ReadWholeFile(JoinPath(options.payload, payload->fileName), u"payload file");
+        if (auto finding = CheckLibraryMachine(library, bytes))
+            input.manifest.diagnostics.push_back(std::move(*finding));
+    }
     findings.insert(findings.end(), input.manifest.diagnostics.begin(),
                     input.manifest.diagnostics.end());
     for (const Text& folder : subfolders)
@@ -333,14 +352,17 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
     if (options.mode == TPackMode::Pack) {
         stubPath = options.stub.empty() ? DefaultStubPath() : options.stub;
         for (const Text* input : {static_cast<const Text*>(&stubPath), &options.appinfo,
-                                  &options.list, &options.icon, &options.banner})
+                                  &options.list, &options.list5, &options.icon, &options.banner})
             if (SamePath(options.out, *input))
                 throw Exception(
                     FormatText(u"The output \"%s\" would replace an input file", {options.out}));
         stub = InspectStub(stubPath);
     }
     writes.push_back({RT_RCDATA, u"APPINFO", 0, stub.bannerLanguage, appinfo, {u"appinfo"}});
-    writes.push_back({RT_RCDATA, u"LIST", 0, stub.bannerLanguage, list, {u"list"}});
+    if (!options.list.empty())
+        writes.push_back({RT_RCDATA, u"LIST", 0, stub.bannerLanguage, list, {u"list"}});
+    if (!options.list5.empty())
+        writes.push_back({RT_RCDATA, u"LIST5", 0, stub.bannerLanguage, input.list5, {u"list5"}});
     uint64_t payloadBytes = 0;
     for (const TPlannedPayload& payload : manifest.payloads) {
         TBytes bytes = ReadWholeFile(JoinPath(options.payload, payload.fileName), u"payload file");
@@ -511,42 +533,62 @@ int RunShow(const Text& executable, const TToolOutput& output) {
               u"found\")");
     }
 
-    std::optional<TextList> lines;
-    try {
-        lines = LoadManifest(module.Get());
-    } catch (const Exception&) {
-        print(u"Manifest: no LIST resource (the wizard reports \"Resource list not found\")");
-    }
-    if (lines) {
+    // Both manifests, each with the layouts of its platform's terminals.
+    const auto list = TryOpen(u"list", module.Get());
+    const auto list5 = TryOpen(u"list5", module.Get());
+    if (!list && !list5)
+        print(u"Manifest: no LIST or LIST5 resource (the wizard reports \"Resource list not "
+              u"found\")");
+    for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5}) {
+        const bool mt5 = platform == TPlatform::MT5;
+        const auto& resource = mt5 ? list5 : list;
+        const Text name(ManifestResourceName(platform));
+        if (!resource) {
+            if (list || list5)
+                print(u"Manifest (" + name + u"): none, no files for " +
+                      Text(PlatformName(platform)) + u" terminals");
+            continue;
+        }
         struct TRow {
-            Text cells[7];
+            std::vector<Text> cells;
         };
-        std::vector<TRow> rows{{{u"line", u"type", u"resource", u"size", u"file name",
-                                 u"new layout (MQL4)", u"old layout"}}};
-        for (int i = 0; i < lines->Count(); ++i) {
-            const Text& line = (*lines)[i];
+        std::vector<TRow> rows{{{u"line", u"type", u"resource", u"size", u"file name"}}};
+        if (mt5)
+            rows[0].cells.push_back(u"MetaTrader 5 layout (MQL5)");
+        else
+            rows[0].cells.insert(rows[0].cells.end(), {u"new layout (MQL4)", u"old layout"});
+        // Read as the wizard reads it.
+        const TextList lines = LoadManifest(platform, module.Get());
+        for (int i = 0; i < lines.Count(); ++i) {
+            const Text& line = lines[i];
             if (line.empty())
                 continue;
             const TManifestEntry entry = ParseManifestLine(line);
             const auto payload = TryOpen(entry.resourceName, module.Get());
-            const auto folder = [&](TFolderLayout layout) {
-                const Text sub = SubfolderForType(entry.type, layout);
+            const auto folder = [](Text sub) {
                 return sub.empty() ? Text(u"(terminal folder)") : sub;
             };
-            rows.push_back(
-                {{Num(static_cast<uint64_t>(i + 1)), entry.type, UpperCase(entry.resourceName),
-                  payload ? Num(payload->size) : Text(u"MISSING"), entry.fileName,
-                  folder(TFolderLayout::NewLayout), folder(TFolderLayout::OldLayout)}});
+            TRow row{{Num(static_cast<uint64_t>(i + 1)), entry.type, UpperCase(entry.resourceName),
+                      payload ? Num(payload->size) : Text(u"MISSING"), entry.fileName}};
+            if (mt5)
+                row.cells.push_back(
+                    folder(SubfolderForType(entry.type, TPlatform::MT5, TFolderLayout::NewLayout)));
+            else
+                for (const TFolderLayout layout :
+                     {TFolderLayout::NewLayout, TFolderLayout::OldLayout})
+                    row.cells.push_back(folder(SubfolderForType(entry.type, layout)));
+            rows.push_back(std::move(row));
         }
-        print(u"Manifest (LIST): " + Num(rows.size() - 1) + u" entries");
-        size_t widths[7] = {};
+        print(u"Manifest (" + name + u"): " + Num(rows.size() - 1) + u" entries");
+        const size_t columns = rows[0].cells.size();
+        std::vector<size_t> widths(columns);
         for (const TRow& row : rows)
-            for (size_t c = 0; c < 7; ++c)
+            for (size_t c = 0; c < columns; ++c)
                 widths[c] = std::max(widths[c], row.cells[c].size());
         for (const TRow& row : rows) {
             Text text = u" ";
-            for (size_t c = 0; c < 7; ++c)
-                text += u" " + (c == 6 ? row.cells[c] : Padded(row.cells[c], widths[c]));
+            for (size_t c = 0; c < columns; ++c)
+                text += u" " + (c + 1 == columns ? row.cells[c] : Padded(row.cells[c], widths[c]));
             print(text);
         }
     }
