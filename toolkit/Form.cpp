@@ -185,8 +185,8 @@ HFONT TWinControl::FontForDpi() const {
 
 void TWinControl::ApplyDpi() {
     if (parent_)
-        PlaceDevice({Scale(design_.left), Scale(design_.top), Scale(design_.width),
-                     Scale(design_.height)});
+        PlaceDevice(
+            {Scale(design_.left), Scale(design_.top), Scale(design_.width), Scale(design_.height)});
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontForDpi()), TRUE);
     for (TWinControl* child : children_)
         child->ApplyDpi();
@@ -414,8 +414,7 @@ void TForm::FitClientArea() {
     const int dy = Scale(clientHeight_) - client.bottom;
     if (dx || dy)
         SetWindowPos(handle_, nullptr, 0, 0, window.right - window.left + dx,
-                     window.bottom - window.top + dy,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                     window.bottom - window.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetClientSize(int clientWidth, int clientHeight) {

@@ -148,8 +148,8 @@ TPackForm::TPackForm(TComponent* owner)
         if (key.kind == TAppInfoKind::FontSize)
             field.edit->SetNumberRange(kMinLabelFontSize, kMaxLabelFontSize);
         if (key.kind == TAppInfoKind::Colour) {
-            field.swatch = new TPanel(this, this, {kFieldLeft + 124, y, 22, 22}, TBevel::Lowered,
-                                      clBtnFace);
+            field.swatch =
+                new TPanel(this, this, {kFieldLeft + 124, y, 22, 22}, TBevel::Lowered, clBtnFace);
             field.swatch->SetVisible(false);
             field.colour = new TButton(this, this, {kFieldLeft + 150, y - 1, 90, 24}, u"Choose...");
             place(field.colour);
