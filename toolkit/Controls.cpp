@@ -169,7 +169,7 @@ void TEdit::SetNumberRange(int min, int max) {
         upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr,
                                   WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS |
                                       UDS_SETBUDDYINT | UDS_NOTHOUSANDS,
-                                  0, 0, 0, 0, GetParent(handle_), nullptr,
+                                  0, 0, UpDownWidth(), 0, GetParent(handle_), nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
         if (!upDown_)
             ThrowLastError();
@@ -182,10 +182,17 @@ void TEdit::SetNumberRange(int min, int max) {
     SendMessageW(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(min), static_cast<LPARAM>(max));
 }
 
+int TEdit::UpDownWidth() const {
+    // 0: the control's own width, as at 96 DPI; the arrows' width of a scroll bar otherwise.
+    return Dpi() == kDesignDpi ? 0 : SystemMetricForDpi(SM_CXVSCROLL, Dpi());
+}
+
 void TEdit::ApplyDpi() {
     TWinControl::ApplyDpi();
     if (!upDown_)
         return;
+    SetWindowPos(upDown_, nullptr, 0, 0, SystemMetricForDpi(SM_CXVSCROLL, Dpi()), 0,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The arrows take their place at the field's new right edge again; the field's text
     // is kept and its change is no change.
     const Text text = Caption();

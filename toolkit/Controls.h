@@ -54,6 +54,7 @@ public:
     void ApplyDpi() override;
 
 private:
+    int UpDownWidth() const;
     HWND upDown_ = nullptr;
     bool quiet_ = false; // the text is put back as it was: no change to raise
 };

@@ -10,6 +10,7 @@
 #include "tools/pack/VendorSettings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -140,6 +141,12 @@ TEST_F(PackWindowAtDpi, ThePreviewShowsTheWizardAtItsRealSize) {
     const SIZE shown = form_->Preview->ShownSize();
     EXPECT_EQ(shown.cx, width);
     EXPECT_EQ(shown.cy, height);
+    // scripts/shoot-dpi takes its screenshot of the window meanwhile.
+    if (const char* hold = std::getenv("ORV_HOLD_WINDOW_MS")) {
+        std::printf("window shown\n");
+        std::fflush(stdout);
+        PumpUntil([] { return false; }, std::atoi(hold));
+    }
 }
 
 TEST_F(PackWindowAtDpi, APreviewWithoutRoomIsShownSmallerInProportion) {
