@@ -316,10 +316,11 @@ TCheckListBox::TCheckListBox(TComponent* owner, TWinControl* parent, const TBoun
 
 void TCheckListBox::SizeForDpi() {
     SendMessageW(handle_, LB_SETITEMHEIGHT, 0, Scale(itemHeight_));
-    // The check box at the system's size for the DPI (13 pixels at 96), within its entry.
-    checkWidth_ = std::min(SystemMetricForDpi(SM_CXMENUCHECK, Dpi()), Scale(itemHeight_));
-    if (Dpi() == kDesignDpi || checkWidth_ <= 0)
-        checkWidth_ = std::min(Scale(13), Scale(itemHeight_));
+    // The check box at the system's size for the DPI, within its entry; at 96 DPI the
+    // designed 13 pixels, whatever the system's check mark measures there.
+    const int system = SystemMetricForDpi(SM_CXMENUCHECK, Dpi());
+    const int size = Dpi() == kDesignDpi || system <= 0 ? 13 : system;
+    checkWidth_ = std::min(size, Scale(itemHeight_));
 }
 
 void TCheckListBox::ApplyDpi() {

@@ -417,12 +417,6 @@ void TForm::FitClientArea() {
                      window.bottom - window.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TForm::SetClientSize(int clientWidth, int clientHeight) {
-    clientWidth_ = clientWidth;
-    clientHeight_ = clientHeight;
-    FitClientArea();
-}
-
 void TForm::ApplyDpi() {
     FitClientArea();
     for (TWinControl* child : children_)

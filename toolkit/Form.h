@@ -174,8 +174,6 @@ public:
     // The window's icons from the named icon group of the module (nullptr: the executable),
     // at the system's icon sizes for the window's DPI.
     void SetIcon(const wchar_t* resourceName, HINSTANCE module = nullptr);
-    // The client size in 96-DPI pixels; the window's client area is it scaled.
-    void SetClientSize(int clientWidth, int clientHeight);
     // Lays the window out for another DPI, as when it moves to a monitor of that DPI
     // (WM_DPICHANGED): the window at the rectangle given (device pixels, the frame included;
     // nullptr: where it is), its client area and every control scaled for the DPI.
