@@ -2,6 +2,7 @@
 #include "Application.h"
 #include "Controls.h"
 #include "base/Exception.h"
+#include "base/WinSystem.h"
 
 #include <algorithm>
 #include <commctrl.h>
@@ -33,18 +34,14 @@ struct DpiApi {
     BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
 };
 
-template <typename F> void Resolve(HMODULE module, const char* name, F& function) {
-    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 const DpiApi& DpiFunctions() {
     static const DpiApi api = [] {
         DpiApi a;
         if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
-            Resolve(user32, "GetDpiForWindow", a.dpiForWindow);
-            Resolve(user32, "GetDpiForSystem", a.dpiForSystem);
-            Resolve(user32, "GetSystemMetricsForDpi", a.systemMetricsForDpi);
-            Resolve(user32, "AdjustWindowRectExForDpi", a.adjustWindowRectExForDpi);
+            ResolveFunction(user32, "GetDpiForWindow", a.dpiForWindow);
+            ResolveFunction(user32, "GetDpiForSystem", a.dpiForSystem);
+            ResolveFunction(user32, "GetSystemMetricsForDpi", a.systemMetricsForDpi);
+            ResolveFunction(user32, "AdjustWindowRectExForDpi", a.adjustWindowRectExForDpi);
         }
         return a;
     }();

@@ -1,6 +1,7 @@
-// Checking toolkit windows laid out at a DPI: fonts, texts that fit, pixels on the screen.
+// Checking toolkit windows laid out at a DPI: fonts and texts that fit.
 #pragma once
 
+#include "ToolkitTestSupport.h"
 #include "tests/support/TestDpi.h"
 #include "toolkit/Controls.h"
 
@@ -101,28 +102,23 @@ inline void ExpectNoTextCutOff(const TWinControl& root) {
     });
 }
 
-// The colours of the window's client pixels in the rectangle, as the screen shows them.
-inline std::vector<COLORREF> ScreenColours(HWND window, const RECT& r) {
-    POINT origin{r.left, r.top};
-    ClientToScreen(window, &origin);
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    std::vector<COLORREF> colours;
-    const auto* p = static_cast<const uint8_t*>(bits);
-    for (int i = 0; i < width * height; ++i, p += 4)
-        colours.push_back(RGB(p[2], p[1], p[0]));
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return colours;
+// Runs the tests of the filter in a process of their own at each DPI of kTestDpis; each run
+// must pass.
+inline void ExpectPassingAtEachDpi(const char* filter) {
+    for (int dpi : kTestDpis) {
+        SCOPED_TRACE(dpi);
+        EXPECT_EQ(RunTestsAtDpi(dpi, filter), std::optional<DWORD>(0));
+    }
 }
+
+// Tests that look at windows at the DPI their process was started at by RunTestsAtDpi; in a
+// process started otherwise they are skipped.
+class TAtDpiTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dpi_ = TestDpi();
+        if (!dpi_)
+            GTEST_SKIP() << "run at each DPI, in processes of their own, by ExpectPassingAtEachDpi";
+    }
+    int dpi_ = 0;
+};

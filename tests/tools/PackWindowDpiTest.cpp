@@ -20,12 +20,12 @@ namespace {
 constexpr int kWorkWidth = 1280;
 constexpr int kWorkHeight = 720;
 
-class PackWindowAtDpi : public testing::Test {
+class PackWindowAtDpi : public TAtDpiTest {
 protected:
     void SetUp() override {
-        dpi_ = TestDpi();
-        if (!dpi_)
-            GTEST_SKIP() << "run at each DPI by PackWindowDpi.FitsAndIsScaledAtEachDpi";
+        TAtDpiTest::SetUp();
+        if (IsSkipped())
+            return;
         Application().Initialize();
         RegDeleteTreeW(HKEY_CURRENT_USER, kVendorSettingsKey);
         form_ = std::make_unique<TPackForm>(nullptr);
@@ -39,17 +39,13 @@ protected:
         form_.reset();
         Application().ProcessMessages();
     }
-    int dpi_ = 0;
     std::unique_ptr<TPackForm> form_;
 };
 
 } // namespace
 
 TEST(PackWindowDpi, FitsAndIsScaledAtEachDpi) {
-    for (int dpi : kTestDpis) {
-        SCOPED_TRACE(dpi);
-        EXPECT_EQ(RunTestsAtDpi(dpi, "PackWindowAtDpi.*"), std::optional<DWORD>(0));
-    }
+    ExpectPassingAtEachDpi("PackWindowAtDpi.*");
 }
 
 TEST_F(PackWindowAtDpi, FitsTheWorkAreaEveryControlAndFontScaled) {

@@ -96,24 +96,15 @@ std::array<double, 3> Mean(const std::vector<COLORREF>& colours) {
     return sum;
 }
 
-class WizardAtDpi : public testing::Test {
+class WizardAtDpi : public TAtDpiTest {
 protected:
-    void SetUp() override {
-        dpi_ = TestDpi();
-        if (!dpi_)
-            GTEST_SKIP() << "run at each DPI by WizardDpi.LaysOutAtEachDpi";
-    }
-    int dpi_ = 0;
     DialogRecorder dialogs_;
 };
 
 } // namespace
 
 TEST(WizardDpi, LaysOutAtEachDpi) {
-    for (int dpi : kTestDpis) {
-        SCOPED_TRACE(dpi);
-        EXPECT_EQ(RunTestsAtDpi(dpi, "WizardAtDpi.*"), std::optional<DWORD>(0));
-    }
+    ExpectPassingAtEachDpi("WizardAtDpi.*");
 }
 
 TEST_F(WizardAtDpi, EveryControlFontAndTextAtTheScaledLayout) {
