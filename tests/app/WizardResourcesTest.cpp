@@ -55,7 +55,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 } // namespace
 
-TEST_F(WizardExecutable, ManifestAsksForAdministratorAndCommonControls6) {
+TEST_F(WizardExecutable, ManifestAsksForAdministratorCommonControls6AndDpiAwareness) {
     const auto bytes = Bytes(MAKEINTRESOURCEW(1), RT_MANIFEST);
     const std::string xml(bytes.begin(), bytes.end());
     EXPECT_NE(xml.find("name=\"Microsoft.Windows.Common-Controls\""), std::string::npos);
@@ -63,7 +63,13 @@ TEST_F(WizardExecutable, ManifestAsksForAdministratorAndCommonControls6) {
     EXPECT_NE(xml.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos);
     EXPECT_NE(xml.find("level=\"requireAdministrator\""), std::string::npos);
     EXPECT_NE(xml.find("uiAccess=\"false\""), std::string::npos);
-    EXPECT_EQ(xml.find("dpiAware"), std::string::npos);
+    // Drawn for the DPI of its monitor (per monitor v2), on older Windows for the system's.
+    EXPECT_NE(xml.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
+                       "WindowsSettings\">true</dpiAware>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                       "WindowsSettings\">PerMonitorV2, System</dpiAwareness>"),
+              std::string::npos);
 }
 
 TEST_F(WizardExecutable, ManifestListsWindows7To11AsSupported) {

@@ -828,6 +828,22 @@ TEST(SampleSetup, BareStubCarriesNoPackage) {
     EXPECT_TRUE(Resource(stub.Get(), RT_GROUP_ICON, L"MAINICON"));
 }
 
+TEST(PackTool, ManifestDeclaresPerMonitorDpiAwareness) {
+    // Its window is drawn for the DPI of its monitor (per monitor v2), on older Windows for
+    // the system's; the wizard's window of --preview then shows at its real size.
+    TResourceModule module(kTool);
+    const auto bytes = Resource(module.Get(), RT_MANIFEST, MAKEINTRESOURCEW(1));
+    ASSERT_TRUE(bytes);
+    const std::string xml(bytes->begin(), bytes->end());
+    EXPECT_NE(xml.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
+                       "WindowsSettings\">true</dpiAware>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                       "WindowsSettings\">PerMonitorV2, System</dpiAwareness>"),
+              std::string::npos);
+    EXPECT_NE(xml.find("level=\"asInvoker\""), std::string::npos);
+}
+
 TEST(ProjectVersion, ToolAndStubCarryIt) {
     const ToolRun run = RunTool({u"--version"});
     EXPECT_EQ(run.code, 0u) << Show(run);
