@@ -108,6 +108,18 @@ TEST(WizardDpi, LaysOutAtEachDpi) {
 }
 
 TEST_F(WizardAtDpi, EveryControlFontAndTextAtTheScaledLayout) {
+    // The manifest of the wizard (linked into this test) makes the process DPI-aware.
+    EXPECT_TRUE(IsProcessDPIAware());
+    using TContextAwareness = int(WINAPI*)(HANDLE);
+    using TThreadContext = HANDLE(WINAPI*)();
+    TContextAwareness awareness = nullptr;
+    TThreadContext context = nullptr;
+    ResolveFunction(GetModuleHandleW(L"user32.dll"), "GetAwarenessFromDpiAwarenessContext",
+                    awareness);
+    ResolveFunction(GetModuleHandleW(L"user32.dll"), "GetThreadDpiAwarenessContext", context);
+    if (awareness && context) {
+        EXPECT_EQ(awareness(context()), 2); // DPI_AWARENESS_PER_MONITOR_AWARE
+    }
     auto form = OpenWizard();
     EXPECT_EQ(WindowDpi(form->Handle()), dpi_);
     ExpectLaidOutAt(*form, dpi_);
