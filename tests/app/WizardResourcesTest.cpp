@@ -1,6 +1,7 @@
 // The resources really carried by the built wizard executable, read back from the file.
 #include "base/DeltaBitmap.h"
 #include "base/WinSystem.h"
+#include "tests/support/TestDpi.h"
 #include "toolkit/Controls.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,8 @@ TEST_F(WizardExecutable, ManifestAsksForAdministratorCommonControls6AndDpiAwaren
     EXPECT_NE(xml.find("level=\"requireAdministrator\""), std::string::npos);
     EXPECT_NE(xml.find("uiAccess=\"false\""), std::string::npos);
     // Drawn for the DPI of its monitor (per monitor v2), on older Windows for the system's.
-    EXPECT_NE(xml.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
-                       "WindowsSettings\">true</dpiAware>"),
-              std::string::npos);
-    EXPECT_NE(xml.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
-                       "WindowsSettings\">PerMonitorV2, System</dpiAwareness>"),
-              std::string::npos);
+    for (const char* element : kDpiAwarenessElements)
+        EXPECT_NE(xml.find(element), std::string::npos) << element;
 }
 
 TEST_F(WizardExecutable, ManifestListsWindows7To11AsSupported) {

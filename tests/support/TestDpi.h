@@ -9,6 +9,13 @@
 
 #include <optional>
 
+// The elements of an application manifest that make its program per-monitor DPI-aware (v2),
+// and system-aware on older Windows.
+inline constexpr const char* kDpiAwarenessElements[] = {
+    "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+    "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+    "System</dpiAwareness>"};
+
 // 100, 125, 150 and 200 %.
 inline constexpr int kTestDpis[] = {96, 120, 144, 192};
 

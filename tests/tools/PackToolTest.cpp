@@ -5,6 +5,7 @@
 #include "base/DeltaBitmap.h"
 #include "base/WinSystem.h"
 #include "tests/support/TestBytes.h"
+#include "tests/support/TestDpi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/tools/PackToolSupport.h"
 #include "base/Exception.h"
@@ -835,12 +836,8 @@ TEST(PackTool, ManifestDeclaresPerMonitorDpiAwareness) {
     const auto bytes = Resource(module.Get(), RT_MANIFEST, MAKEINTRESOURCEW(1));
     ASSERT_TRUE(bytes);
     const std::string xml(bytes->begin(), bytes->end());
-    EXPECT_NE(xml.find("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
-                       "WindowsSettings\">true</dpiAware>"),
-              std::string::npos);
-    EXPECT_NE(xml.find("<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/"
-                       "WindowsSettings\">PerMonitorV2, System</dpiAwareness>"),
-              std::string::npos);
+    for (const char* element : kDpiAwarenessElements)
+        EXPECT_NE(xml.find(element), std::string::npos) << element;
     EXPECT_NE(xml.find("level=\"asInvoker\""), std::string::npos);
 }
 
