@@ -2,12 +2,12 @@
 // any scaling, its controls and fonts are scaled, no text is cut off, each colour field
 // shows its colour, and the preview shows the wizard at its real size. Each DPI runs in a
 // process of its own (tests/support/TestDpi.h).
+#include "PackForm.h"
 #include "PackToolSupport.h"
+#include "VendorSettings.h"
 #include "tests/support/TestFiles.h"
 #include "tests/toolkit/DpiTestSupport.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
-#include "tools/pack/PackForm.h"
-#include "tools/pack/VendorSettings.h"
 
 #include <cstdio>
 #include <cstdlib>
