@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +163,16 @@ TEST_F(WizardAtDpi, TheBannerFillsItsScaledArea) {
     const auto sourceMean = Mean(source);
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(shownMean[static_cast<size_t>(c)], sourceMean[static_cast<size_t>(c)], 3.0);
+    // At 96 DPI the picture itself; scaled, smoothly: many of its colours are blends of the
+    // picture's, which dropping or repeating pixels would never give.
+    const std::set<COLORREF> sourceColours(source.begin(), source.end());
+    size_t blended = 0;
+    for (COLORREF c : screen)
+        blended += sourceColours.count(c) == 0;
+    if (dpi_ == 96)
+        EXPECT_EQ(blended, 0u);
+    else
+        EXPECT_GT(blended, screen.size() / 10);
     // Its last column and row are the picture's, not the window's colour.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     const int width = AtDpi(165, dpi_);
