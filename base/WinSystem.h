@@ -13,6 +13,12 @@
 // full stops.
 Text SystemErrorMessage(DWORD code);
 
+// Sets function to the module's export of that name, or to nullptr when it has none: for
+// functions that older systems or Wine lack, looked up at run time.
+template <typename F> void ResolveFunction(HMODULE module, const char* name, F& function) {
+    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 // Holds one reference to a COM interface and releases it when it goes out of scope.
 template <typename T> class TComRef {
 public:

@@ -64,18 +64,29 @@ void TLabel::AdjustSize() {
     if (text.empty() || text == u"&")
         text += u' ';
     HDC dc = GetDC(handle_);
-    HGDIOBJ old = SelectObject(dc, FontHandle(font_));
+    HGDIOBJ old = SelectObject(dc, FontForDpi());
     RECT r{0, 0, 0, 0};
     DrawTextW(dc, W(text), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_EXPANDTABS);
     SelectObject(dc, old);
     ReleaseDC(handle_, dc);
-    TBounds b = Bounds();
-    const int right = b.left + b.width;
-    b.width = r.right - r.left;
-    b.height = r.bottom - r.top;
-    if (Alignment == TAlignment::RightJustify)
-        b.left = right - b.width;
-    SetBounds(b);
+    // The text's size in device pixels is the label's; its 96-DPI bounds follow, keeping
+    // the fixed edge (the right one of a right-justified label) exactly where it was.
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    const int right = design_.left + design_.width;
+    design_.width = MulDiv(width, kDesignDpi, Dpi());
+    design_.height = MulDiv(height, kDesignDpi, Dpi());
+    TBounds device{Scale(design_.left), Scale(design_.top), width, height};
+    if (Alignment == TAlignment::RightJustify) {
+        design_.left = right - design_.width;
+        device.left = Scale(right) - width;
+    }
+    PlaceDevice(device);
+}
+
+void TLabel::ApplyDpi() {
+    TWinControl::ApplyDpi();
+    AdjustSize();
 }
 
 bool TLabel::SubclassMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
@@ -107,7 +118,7 @@ bool TLabel::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     const Text text = Caption();
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(font_.color));
-    HGDIOBJ oldFont = SelectObject(dc, FontHandle(font_));
+    HGDIOBJ oldFont = SelectObject(dc, FontForDpi());
     UINT format = DT_EXPANDTABS | DT_NOCLIP;
     if (Alignment == TAlignment::RightJustify)
         format |= DT_RIGHT;
@@ -158,7 +169,7 @@ void TEdit::SetNumberRange(int min, int max) {
         upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, nullptr,
                                   WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_ARROWKEYS |
                                       UDS_SETBUDDYINT | UDS_NOTHOUSANDS,
-                                  0, 0, 0, 0, GetParent(handle_), nullptr,
+                                  0, 0, UpDownWidth(), 0, GetParent(handle_), nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
         if (!upDown_)
             ThrowLastError();
@@ -171,8 +182,32 @@ void TEdit::SetNumberRange(int min, int max) {
     SendMessageW(upDown_, UDM_SETRANGE32, static_cast<WPARAM>(min), static_cast<LPARAM>(max));
 }
 
+int TEdit::UpDownWidth() const {
+    // 0: the control's own width, as at 96 DPI; the arrows' width of a scroll bar otherwise.
+    return Dpi() == kDesignDpi ? 0 : SystemMetricForDpi(SM_CXVSCROLL, Dpi());
+}
+
+void TEdit::ApplyDpi() {
+    TWinControl::ApplyDpi();
+    if (!upDown_)
+        return;
+    SetWindowPos(upDown_, nullptr, 0, 0, SystemMetricForDpi(SM_CXVSCROLL, Dpi()), 0,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The arrows take their place at the field's new right edge again; the field's text
+    // is kept and its change is no change.
+    const Text text = Caption();
+    quiet_ = true;
+    SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(handle_), 0);
+    SetCaption(text);
+    quiet_ = false;
+}
+
 bool TEdit::ParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
     if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) {
+        if (quiet_) {
+            result = 0;
+            return true;
+        }
         RaiseEvent(OnChange, this);
         result = 0;
         return true;
@@ -210,17 +245,28 @@ int TListBox::Add(const Text& text) {
     const auto index = SendMessageW(handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(text)));
     if (index < 0)
         throw Exception(u"Out of memory while adding to the list");
+    WidenFor(text);
+    return static_cast<int>(index);
+}
+
+void TListBox::WidenFor(const Text& text) {
     // The widest entry sets how far the list scrolls sideways.
     HDC dc = GetDC(handle_);
-    HGDIOBJ old = SelectObject(dc, FontHandle(font_));
+    HGDIOBJ old = SelectObject(dc, FontForDpi());
     SIZE extent{};
     GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &extent);
     SelectObject(dc, old);
     ReleaseDC(handle_, dc);
     const auto width = SendMessageW(handle_, LB_GETHORIZONTALEXTENT, 0, 0);
-    if (extent.cx + 8 > width)
-        SendMessageW(handle_, LB_SETHORIZONTALEXTENT, extent.cx + 8, 0);
-    return static_cast<int>(index);
+    if (extent.cx + Scale(8) > width)
+        SendMessageW(handle_, LB_SETHORIZONTALEXTENT, extent.cx + Scale(8), 0);
+}
+
+void TListBox::ApplyDpi() {
+    TWinControl::ApplyDpi();
+    SendMessageW(handle_, LB_SETHORIZONTALEXTENT, 0, 0);
+    for (int i = 0; i < Count(); ++i)
+        WidenFor(Item(i));
 }
 
 void TListBox::Clear() {
@@ -263,8 +309,24 @@ TCheckListBox::TCheckListBox(TComponent* owner, TWinControl* parent, const TBoun
                  WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
                      LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                  WS_EX_CLIENTEDGE, bounds);
-    SendMessageW(handle_, LB_SETITEMHEIGHT, 0, itemHeight);
+    itemHeight_ = itemHeight;
+    SizeForDpi();
     Color = clWhite;
+}
+
+void TCheckListBox::SizeForDpi() {
+    SendMessageW(handle_, LB_SETITEMHEIGHT, 0, Scale(itemHeight_));
+    // The check box at the system's size for the DPI, within its entry; at 96 DPI the
+    // designed 13 pixels, whatever the system's check mark measures there.
+    const int system = SystemMetricForDpi(SM_CXMENUCHECK, Dpi());
+    const int size = Dpi() == kDesignDpi || system <= 0 ? 13 : system;
+    checkWidth_ = std::min(size, Scale(itemHeight_));
+}
+
+void TCheckListBox::ApplyDpi() {
+    TWinControl::ApplyDpi();
+    SizeForDpi();
+    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 TCheckListBox::~TCheckListBox() {
@@ -404,15 +466,15 @@ bool TCheckListBox::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
         const bool selected = (draw->itemState & ODS_SELECTED) != 0;
         const Text text = Item(index);
         SIZE extent{};
-        HGDIOBJ oldFont = SelectObject(dc, FontHandle(font_));
+        HGDIOBJ oldFont = SelectObject(dc, FontForDpi());
         GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &extent);
         RECT highlight = textRect;
-        highlight.right = std::min<LONG>(textRect.right, textRect.left + extent.cx + 4);
+        highlight.right = std::min<LONG>(textRect.right, textRect.left + extent.cx + Scale(4));
         if (selected)
             FillRect(dc, &highlight, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        textRect.left += 2;
+        textRect.left += Scale(2);
         DrawTextW(dc, W(text), static_cast<int>(text.size()), &textRect,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         SelectObject(dc, oldFont);
@@ -619,6 +681,56 @@ TImage::TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds)
 TImage::~TImage() {
     if (bitmap_)
         DeleteObject(bitmap_);
+    if (scaled_)
+        DeleteObject(scaled_);
+}
+
+SIZE TImage::ShownSize() const {
+    SIZE size{DpiScaled ? Scale(width_) : width_, DpiScaled ? Scale(height_) : height_};
+    if (ShrinkToFit && size.cx > 0 && size.cy > 0) {
+        RECT client;
+        GetClientRect(handle_, &client);
+        if (size.cx > client.right || size.cy > client.bottom) {
+            // The whole picture in the control, its proportions kept.
+            if (int64_t{size.cx} * client.bottom > int64_t{size.cy} * client.right)
+                size = {client.right, MulDiv(size.cy, client.right, size.cx)};
+            else
+                size = {MulDiv(size.cx, client.bottom, size.cy), client.bottom};
+        }
+    }
+    return size;
+}
+
+HBITMAP TImage::BitmapOfSize(SIZE size) const {
+    if (size.cx == width_ && size.cy == height_)
+        return bitmap_;
+    if (scaled_ && scaledSize_.cx == size.cx && scaledSize_.cy == size.cy)
+        return scaled_;
+    if (scaled_)
+        DeleteObject(scaled_);
+    scaled_ = nullptr;
+    // Scaled once for the size and kept: smoothly (HALFTONE averages the source pixels
+    // each target pixel covers), not by dropping or repeating pixels.
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return bitmap_;
+    HDC from = CreateCompatibleDC(nullptr);
+    HDC to = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFrom = SelectObject(from, bitmap_);
+    HGDIOBJ oldTo = SelectObject(to, bitmap);
+    SetStretchBltMode(to, HALFTONE);
+    SetBrushOrgEx(to, 0, 0, nullptr);
+    StretchBlt(to, 0, 0, size.cx, size.cy, from, 0, 0, width_, height_, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(from);
+    DeleteDC(to);
+    scaled_ = bitmap;
+    scaledSize_ = size;
+    return scaled_;
 }
 
 void TImage::SetPicture(int width, int height, const std::function<void(uint8_t* bits)>& fill) {
@@ -641,6 +753,9 @@ void TImage::SetPicture(int width, int height, const std::function<void(uint8_t*
     }
     if (bitmap_)
         DeleteObject(bitmap_);
+    if (scaled_)
+        DeleteObject(scaled_);
+    scaled_ = nullptr;
     bitmap_ = bitmap;
     width_ = width;
     height_ = height;
@@ -703,9 +818,11 @@ bool TImage::LoadFromDib(std::span<const uint8_t> dib) {
 void TImage::DrawAt(HDC dc, int x, int y, const RECT& clip) const {
     if (!bitmap_)
         return;
+    // At 96 DPI (and a picture that fits) the picture itself, without any scaling work.
+    const SIZE size = ShownSize();
     HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, bitmap_);
-    RECT picture{x, y, x + width_, y + height_};
+    HGDIOBJ old = SelectObject(memory, BitmapOfSize(size));
+    RECT picture{x, y, x + size.cx, y + size.cy};
     RECT part;
     if (IntersectRect(&part, &picture, &clip))
         BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, memory,

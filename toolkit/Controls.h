@@ -22,7 +22,9 @@ public:
     bool AutoSize = true;
     TAlignment Alignment = TAlignment::LeftJustify;
     bool Transparent = true;
+    // Sizes an auto-size label to its text in its font at its DPI.
     void AdjustSize();
+    void ApplyDpi() override;
     // The control that Alt + the label's access key focuses (the field the label names).
     TWinControl* FocusControl = nullptr;
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
@@ -49,9 +51,12 @@ public:
     // the Up and Down keys) that step within the range.
     void SetNumberRange(int min, int max);
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    void ApplyDpi() override;
 
 private:
+    int UpDownWidth() const;
     HWND upDown_ = nullptr;
+    bool quiet_ = false; // the text is put back as it was: no change to raise
 };
 
 // A list of texts of which one may be selected, on the standard list box.
@@ -64,6 +69,10 @@ public:
     void Clear();
     int ItemIndex() const;
     void SetItemIndex(int index);
+    void ApplyDpi() override;
+
+private:
+    void WidenFor(const Text& text);
 };
 
 class TCheckBox : public TWinControl {
@@ -99,9 +108,11 @@ public:
     // The list box's own exact search ignoring letter case over the whole list, or -1.
     int IndexOfExact(const Text& text) const;
     // Width of the check box area at the start of each entry.
-    int CheckAreaWidth() const { return checkWidth_ + 2; }
+    int CheckAreaWidth() const { return checkWidth_ + Scale(2); }
+    int CheckBoxWidth() const { return checkWidth_; }
     TNotifyEvent OnClickCheck;
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    void ApplyDpi() override;
 
 protected:
     bool SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
@@ -114,8 +125,10 @@ private:
     bool Contains(int index) const { return index >= 0 && index < Count(); }
     void Toggle(int index);
     void InvalidateItem(int index);
+    void SizeForDpi();
     std::vector<TEntry> entries_;
-    int checkWidth_ = 13;
+    int itemHeight_ = 13; // 96-DPI pixels
+    int checkWidth_ = 13; // device pixels
     TCheckListAccessible* accessible_ = nullptr;
 };
 
@@ -192,7 +205,8 @@ struct TPicturePixels {
 // initialises on the calling thread).
 TPicturePixels DecodePicture(std::span<const uint8_t> bytes);
 
-// A picture drawn at its natural size from its top-left corner.
+// A picture drawn from its top-left corner at its natural size, which is in 96-DPI pixels
+// unless told otherwise: at another DPI it is drawn scaled smoothly.
 class TImage : public TWinControl {
 public:
     TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds);
@@ -212,12 +226,23 @@ public:
     // with the picture's top-left corner at x, y.
     void DrawAt(HDC dc, int x, int y, const RECT& clip) const;
     bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+    // The picture's pixels are 96-DPI pixels (a banner) and scaled with the DPI; false:
+    // device pixels (a screenshot), drawn as they are.
+    bool DpiScaled = true;
+    // A picture larger than the control is drawn scaled down to fit, its proportions kept.
+    bool ShrinkToFit = false;
+    // The size the picture is drawn at, in device pixels.
+    SIZE ShownSize() const;
 
 private:
+    HBITMAP BitmapOfSize(SIZE size) const;
     // A 32-bit top-down DIB section of that size, into which fill writes the rows.
     void SetPicture(int width, int height, const std::function<void(uint8_t* bits)>& fill);
     HBITMAP bitmap_ = nullptr;
     int width_ = 0, height_ = 0;
+    // The picture scaled for the size it was last drawn at.
+    mutable HBITMAP scaled_ = nullptr;
+    mutable SIZE scaledSize_{0, 0};
 };
 
 // A timer of the thread's message loop; OnTimer runs every Interval milliseconds while

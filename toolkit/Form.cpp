@@ -2,9 +2,11 @@
 #include "Application.h"
 #include "Controls.h"
 #include "base/Exception.h"
+#include "base/WinSystem.h"
 
 #include <algorithm>
 #include <commctrl.h>
+#include <string>
 
 namespace {
 
@@ -23,7 +25,59 @@ wchar_t UpperChar(wchar_t ch) {
     return ch;
 }
 
+// The DPI functions of Windows 10 (1607 and later), looked up once: older systems and
+// Wine 8 lack some of them, and the toolkit then uses what they have.
+struct DpiApi {
+    UINT(WINAPI* dpiForWindow)(HWND) = nullptr;
+    UINT(WINAPI* dpiForSystem)() = nullptr;
+    int(WINAPI* systemMetricsForDpi)(int, UINT) = nullptr;
+    BOOL(WINAPI* adjustWindowRectExForDpi)(RECT*, DWORD, BOOL, DWORD, UINT) = nullptr;
+};
+
+const DpiApi& DpiFunctions() {
+    static const DpiApi api = [] {
+        DpiApi a;
+        if (HMODULE user32 = GetModuleHandleW(L"user32.dll")) {
+            ResolveFunction(user32, "GetDpiForWindow", a.dpiForWindow);
+            ResolveFunction(user32, "GetDpiForSystem", a.dpiForSystem);
+            ResolveFunction(user32, "GetSystemMetricsForDpi", a.systemMetricsForDpi);
+            ResolveFunction(user32, "AdjustWindowRectExForDpi", a.adjustWindowRectExForDpi);
+        }
+        return a;
+    }();
+    return api;
+}
+
+void AdjustForDpi(RECT& r, DWORD style, DWORD exStyle, int dpi) {
+    if (DpiFunctions().adjustWindowRectExForDpi)
+        DpiFunctions().adjustWindowRectExForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi));
+    else
+        AdjustWindowRectEx(&r, style, FALSE, exStyle);
+}
+
 } // namespace
+
+int SystemDpi() {
+    if (DpiFunctions().dpiForSystem)
+        return static_cast<int>(DpiFunctions().dpiForSystem());
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : kDesignDpi;
+}
+
+int WindowDpi(HWND hwnd) {
+    if (DpiFunctions().dpiForWindow)
+        if (const UINT dpi = DpiFunctions().dpiForWindow(hwnd))
+            return static_cast<int>(dpi);
+    return SystemDpi();
+}
+
+int SystemMetricForDpi(int index, int dpi) {
+    if (DpiFunctions().systemMetricsForDpi)
+        return DpiFunctions().systemMetricsForDpi(index, static_cast<UINT>(dpi));
+    return GetSystemMetrics(index);
+}
 
 COLORREF ColorToRGB(TColor color) {
     if (color < 0)
@@ -93,10 +147,14 @@ TWinControl* TWinControl::FromHandle(HWND hwnd) {
 }
 
 void TWinControl::CreateHandle(const wchar_t* className, const Text& text, DWORD style,
-                               DWORD exStyle, const TBounds& b) {
+                               DWORD exStyle, const TBounds& bounds) {
     HWND parentHandle = parent_ ? parent_->handle_ : nullptr;
-    if (parent_)
+    TBounds b = bounds;
+    if (parent_) {
         style |= WS_CHILD | WS_CLIPSIBLINGS;
+        design_ = bounds;
+        b = {Scale(bounds.left), Scale(bounds.top), Scale(bounds.width), Scale(bounds.height)};
+    }
     const bool own = wcscmp(className, kContainerClass) == 0 || wcscmp(className, kFormClass) == 0;
     handle_ =
         CreateWindowExW(exStyle, className, W(text), style, b.left, b.top, b.width, b.height,
@@ -106,7 +164,29 @@ void TWinControl::CreateHandle(const wchar_t* className, const Text& text, DWORD
     SetPropW(handle_, kControlProp, this);
     if (!own)
         SetWindowSubclass(handle_, ChildSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font_)), FALSE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontForDpi()), FALSE);
+}
+
+int TWinControl::Dpi() const {
+    const TWinControl* control = this;
+    while (control->parent_)
+        control = control->parent_;
+    return control->dpi_;
+}
+
+HFONT TWinControl::FontForDpi() const {
+    TFontSpec font = font_;
+    font.height = Scale(font.height);
+    return FontHandle(font);
+}
+
+void TWinControl::ApplyDpi() {
+    if (parent_)
+        PlaceDevice(
+            {Scale(design_.left), Scale(design_.top), Scale(design_.width), Scale(design_.height)});
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontForDpi()), TRUE);
+    for (TWinControl* child : children_)
+        child->ApplyDpi();
 }
 
 LRESULT CALLBACK TWinControl::ContainerWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -190,6 +270,14 @@ bool TWinControl::ParentNotify(UINT, WPARAM, LPARAM, LRESULT&) {
     return false;
 }
 
+void TWinControl::SetColor(TColor color) {
+    Color = color;
+    if (brush_)
+        DeleteObject(brush_);
+    brush_ = nullptr;
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
 HBRUSH TWinControl::ColorBrush() {
     if (!brush_)
         brush_ = CreateSolidBrush(ColorToRGB(Color));
@@ -220,6 +308,11 @@ TBounds TWinControl::Bounds() const {
 }
 
 void TWinControl::SetBounds(const TBounds& b) {
+    design_ = b;
+    PlaceDevice({Scale(b.left), Scale(b.top), Scale(b.width), Scale(b.height)});
+}
+
+void TWinControl::PlaceDevice(const TBounds& b) {
     SetWindowPos(handle_, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -275,7 +368,7 @@ void TWinControl::SetCaption(const Text& text) {
 
 void TWinControl::SetFont(const TFontSpec& font) {
     font_ = font;
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font_)), TRUE);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(FontForDpi()), TRUE);
 }
 
 bool TWinControl::CanFocus() const {
@@ -294,14 +387,49 @@ bool TWinControl::CanFocus() const {
 // TForm
 
 TForm::TForm(TComponent* owner, const Text& caption, int clientWidth, int clientHeight)
-    : TWinControl(owner, nullptr) {
+    : TWinControl(owner, nullptr), clientWidth_(clientWidth), clientHeight_(clientHeight) {
     const DWORD style =
         WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_APPWINDOW;
-    RECT r{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    // Made for the system's DPI; where the system placed it, its monitor may have another.
+    dpi_ = SystemDpi();
+    RECT r{0, 0, Scale(clientWidth), Scale(clientHeight)};
+    AdjustForDpi(r, style, exStyle, dpi_);
     CreateHandle(kFormClass, caption, style, exStyle,
                  {CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left, r.bottom - r.top});
+    dpi_ = WindowDpi(handle_);
+    FitClientArea();
+}
+
+void TForm::FitClientArea() {
+    // The frame's size comes from the system; the client area is made exactly the size
+    // asked, whatever the frame of this DPI measures.
+    RECT client, window;
+    GetClientRect(handle_, &client);
+    GetWindowRect(handle_, &window);
+    const int dx = Scale(clientWidth_) - client.right;
+    const int dy = Scale(clientHeight_) - client.bottom;
+    if (dx || dy)
+        SetWindowPos(handle_, nullptr, 0, 0, window.right - window.left + dx,
+                     window.bottom - window.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::ApplyDpi() {
+    FitClientArea();
+    for (TWinControl* child : children_)
+        child->ApplyDpi();
+    LoadIcons();
+}
+
+void TForm::ChangeDpi(int dpi, const RECT* suggested) {
+    dpi_ = dpi;
+    if (suggested)
+        SetWindowPos(handle_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    ApplyDpi();
+    RedrawWindow(handle_, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 TForm* TForm::FromHandle(HWND hwnd) {
@@ -313,14 +441,29 @@ void TForm::DoCreate() {
 }
 
 void TForm::SetIcon(const wchar_t* resourceName, HINSTANCE module) {
-    HINSTANCE instance = module ? module : GetModuleHandleW(nullptr);
-    auto load = [&](int size) {
-        return static_cast<HICON>(LoadImageW(instance, resourceName, IMAGE_ICON, size, size, 0));
-    };
-    if (HICON big = load(GetSystemMetrics(SM_CXICON)))
-        SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    if (HICON small = load(GetSystemMetrics(SM_CXSMICON)))
-        SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    iconName_ = resourceName;
+    iconModule_ = module ? module : GetModuleHandleW(nullptr);
+    LoadIcons();
+}
+
+void TForm::LoadIcons() {
+    if (iconName_.empty())
+        return;
+    const int sizes[2] = {SystemMetricForDpi(SM_CXICON, dpi_),
+                          SystemMetricForDpi(SM_CXSMICON, dpi_)};
+    for (int which : {ICON_BIG, ICON_SMALL}) {
+        const int size = sizes[which == ICON_BIG ? 0 : 1];
+        HICON& kept = icons_[which == ICON_BIG ? 0 : 1];
+        HICON icon = static_cast<HICON>(
+            LoadImageW(iconModule_, iconName_.c_str(), IMAGE_ICON, size, size, 0));
+        if (!icon)
+            continue;
+        SendMessageW(handle_, WM_SETICON, static_cast<WPARAM>(which),
+                     reinterpret_cast<LPARAM>(icon));
+        if (kept)
+            DestroyIcon(kept);
+        kept = icon;
+    }
 }
 
 void TForm::Show() {
@@ -348,6 +491,12 @@ bool TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
     case WM_CLOSE:
         Close();
+        result = 0;
+        return true;
+    case WM_DPICHANGED:
+        // Moved to a monitor of another DPI: laid out again there, at the rectangle the
+        // system suggests.
+        ChangeDpi(LOWORD(wp), reinterpret_cast<const RECT*>(lp));
         result = 0;
         return true;
     case WM_ACTIVATE:

@@ -33,6 +33,21 @@ struct TBounds {
     int left, top, width, height;
 };
 
+// Places, sizes and font heights given to the toolkit are pixels at 96 pixels per inch.
+// Each form lays out for the DPI of the monitor it is on and scales them by DPI / 96, as
+// the system rounds (MulDiv); at 96 nothing is scaled.
+constexpr int kDesignDpi = 96;
+inline int ScaleForDpi(int value, int dpi) {
+    return dpi == kDesignDpi ? value : MulDiv(value, dpi, kDesignDpi);
+}
+// The DPI the system lays out for when no window tells otherwise.
+int SystemDpi();
+// The DPI of the monitor a window is on (GetDpiForWindow where the system has it).
+int WindowDpi(HWND hwnd);
+// A system metric (SM_CXICON, SM_CXMENUCHECK, ...) at a DPI: GetSystemMetricsForDpi where
+// the system has it; older systems (and Wine 8) give the metric at the system's DPI.
+int SystemMetricForDpi(int index, int dpi);
+
 class TWinControl : public TComponent {
 public:
     TWinControl(TComponent* owner, TWinControl* parent);
@@ -44,9 +59,20 @@ public:
     HWND Handle() const { return handle_; }
     TWinControl* Parent() const { return parent_; }
 
+    // Where the control is, in device pixels relative to its parent, as the system has it.
     TBounds Bounds() const;
+    // Places the control at bounds in 96-DPI pixels; the control keeps them and is put at
+    // them scaled for its form's DPI, now and whenever the DPI changes.
     void SetBounds(const TBounds& bounds);
+    const TBounds& DesignBounds() const { return design_; }
     int Left() const { return Bounds().left; }
+
+    // The DPI the control is laid out for: its form's.
+    int Dpi() const;
+    // A length in 96-DPI pixels in device pixels at the control's DPI.
+    int Scale(int value) const { return ScaleForDpi(value, Dpi()); }
+    // Lays the control and its children out again for the form's DPI: bounds and fonts.
+    virtual void ApplyDpi();
 
     bool Visible() const;
     void SetVisible(bool visible);
@@ -63,8 +89,11 @@ public:
     Text Caption() const;
     virtual void SetCaption(const Text& text);
 
+    // The font in 96-DPI pixels, as set.
     const TFontSpec& Font() const { return font_; }
     virtual void SetFont(const TFontSpec& font);
+    // The font's handle at the control's DPI.
+    HFONT FontForDpi() const;
 
     // Position in the keyboard focus order among its siblings; -1 takes no focus. A
     // container never takes the focus itself: its children take its place in the order.
@@ -78,13 +107,18 @@ public:
     // shows beneath its transparent children.
     virtual void PaintBackground(HDC dc, const RECT& rect);
     TColor Color = clBtnFace;
+    // Changes Color and repaints the control.
+    void SetColor(TColor color);
 
     // Handles a message sent to the parent about this control. Returns true when handled.
     virtual bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
 
 protected:
+    // Creates the window; a child's bounds are in 96-DPI pixels, a form's in device pixels.
     void CreateHandle(const wchar_t* className, const Text& text, DWORD style, DWORD exStyle,
                       const TBounds& bounds);
+    // Puts the window at bounds in device pixels, relative to its parent.
+    void PlaceDevice(const TBounds& bounds);
     // The toolkit's own window class of containers (panels), registered with the form's.
     static constexpr wchar_t kContainerClass[] = L"OrvContainer";
     // Messages of this control's own window class (containers).
@@ -97,6 +131,8 @@ protected:
 
     HWND handle_ = nullptr;
     TWinControl* parent_;
+    TBounds design_{0, 0, 0, 0};
+    int dpi_ = kDesignDpi; // a form's; its controls ask their form
     TFontSpec font_;
     std::vector<TWinControl*> children_;
     HBRUSH brush_ = nullptr;
@@ -110,8 +146,9 @@ public:
 
 class TForm : public TWinControl {
 public:
-    // Creates the top-level window with the given client size, single fixed border,
-    // system menu, minimise and maximise buttons.
+    // Creates the top-level window with the given client size (96-DPI pixels, scaled for
+    // the DPI of the monitor the system places it on), single fixed border, system menu,
+    // minimise and maximise buttons.
     TForm(TComponent* owner, const Text& caption, int clientWidth, int clientHeight);
 
     static TForm* FromHandle(HWND hwnd);
@@ -134,13 +171,25 @@ public:
     bool PreTranslateKey(MSG& msg);
     // The focusable controls in keyboard order (containers place their children).
     std::vector<TWinControl*> TabList() const;
-    // The window's icons from the named icon group of the module (nullptr: the executable).
+    // The window's icons from the named icon group of the module (nullptr: the executable),
+    // at the system's icon sizes for the window's DPI.
     void SetIcon(const wchar_t* resourceName, HINSTANCE module = nullptr);
+    // Lays the window out for another DPI, as when it moves to a monitor of that DPI
+    // (WM_DPICHANGED): the window at the rectangle given (device pixels, the frame included;
+    // nullptr: where it is), its client area and every control scaled for the DPI.
+    void ChangeDpi(int dpi, const RECT* suggested);
+    void ApplyDpi() override;
 
 protected:
     bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
 private:
     void FocusNext(bool backwards);
+    void LoadIcons();
+    void FitClientArea();
     bool closing_ = false;
+    int clientWidth_, clientHeight_;
+    std::wstring iconName_;
+    HINSTANCE iconModule_ = nullptr;
+    HICON icons_[2] = {};
 };

@@ -1,4 +1,5 @@
 #include "VisualStyles.h"
+#include "base/WinSystem.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>
@@ -12,19 +13,15 @@ struct ThemeApi {
     HRESULT(WINAPI* closeThemeData)(HTHEME) = nullptr;
 };
 
-template <typename F> void Resolve(HMODULE module, const char* name, F& function) {
-    function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
 const ThemeApi& Api() {
     static const ThemeApi api = [] {
         ThemeApi a;
         if (HMODULE module =
                 LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-            Resolve(module, "IsAppThemed", a.isAppThemed);
-            Resolve(module, "OpenThemeData", a.openThemeData);
-            Resolve(module, "DrawThemeBackground", a.drawThemeBackground);
-            Resolve(module, "CloseThemeData", a.closeThemeData);
+            ResolveFunction(module, "IsAppThemed", a.isAppThemed);
+            ResolveFunction(module, "OpenThemeData", a.openThemeData);
+            ResolveFunction(module, "DrawThemeBackground", a.drawThemeBackground);
+            ResolveFunction(module, "CloseThemeData", a.closeThemeData);
         }
         return a;
     }();

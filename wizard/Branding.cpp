@@ -13,9 +13,9 @@ void TMainForm::LoadBranding() {
 void TMainForm::ApplyBranding() {
     SetCaption(BrandingSettings.WindowTitle + u" - " + u"Orvane Wizard");
 
-    HDC screen = GetDC(nullptr);
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    // Font heights are given in pixels at 96 pixels per inch, as every size of the window;
+    // the window scales them for its DPI.
+    const int pixelsPerInch = kDesignDpi;
 
     struct Banner {
         TLabel* label;

@@ -43,8 +43,8 @@ void TMainForm::RunInstallation() {
     // Next takes Cancel's place as the only button.
     Button_Next->SetEnabled(true);
     Button_Cancel->SetVisible(false);
-    TBounds next = Button_Next->Bounds();
-    next.left = Button_Cancel->Left();
+    TBounds next = Button_Next->DesignBounds();
+    next.left = Button_Cancel->DesignBounds().left;
     Button_Next->SetBounds(next);
 
     if (result.FilesMissing > 0) {

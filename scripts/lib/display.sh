@@ -1,6 +1,7 @@
 # A private X display (Xvfb) for Windows programs under Wine; sourced by the scripts.
 #   orv_private_display [PREFIX...]   starts Xvfb on the first free display number from 60
-#       on and exports DISPLAY. At exit the display is stopped, and with it the wineserver
+#       on and exports DISPLAY. Its screen (2560 x 1600) holds the windows at 200 % too: a
+#       window larger than the screen is made smaller by the system. At exit the display is stopped, and with it the wineserver
 #       of each Wine prefix named (its programs drew on that display).
 #   orv_display [PREFIX...]   the display in $DISPLAY when set, else orv_private_display.
 #   orv_at_exit COMMAND   runs COMMAND at exit, before what was registered earlier (the
@@ -23,7 +24,7 @@ orv_private_display() {
     local n pid prefix
     for n in $(seq 60 149); do
         [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] || continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$n" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
         pid=$!
         # Ready when its socket appears; gone when another script took the number first.
         for _ in $(seq 1 100); do

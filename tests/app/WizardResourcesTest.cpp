@@ -1,6 +1,7 @@
 // The resources really carried by the built wizard executable, read back from the file.
 #include "base/DeltaBitmap.h"
 #include "base/WinSystem.h"
+#include "tests/support/TestDpi.h"
 #include "toolkit/Controls.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 } // namespace
 
-TEST_F(WizardExecutable, ManifestAsksForAdministratorAndCommonControls6) {
+TEST_F(WizardExecutable, ManifestAsksForAdministratorCommonControls6AndDpiAwareness) {
     const auto bytes = Bytes(MAKEINTRESOURCEW(1), RT_MANIFEST);
     const std::string xml(bytes.begin(), bytes.end());
     EXPECT_NE(xml.find("name=\"Microsoft.Windows.Common-Controls\""), std::string::npos);
@@ -63,7 +64,9 @@ TEST_F(WizardExecutable, ManifestAsksForAdministratorAndCommonControls6) {
     EXPECT_NE(xml.find("publicKeyToken=\"6595b64144ccf1df\""), std::string::npos);
     EXPECT_NE(xml.find("level=\"requireAdministrator\""), std::string::npos);
     EXPECT_NE(xml.find("uiAccess=\"false\""), std::string::npos);
-    EXPECT_EQ(xml.find("dpiAware"), std::string::npos);
+    // Drawn for the DPI of its monitor (per monitor v2), on older Windows for the system's.
+    for (const char* element : kDpiAwarenessElements)
+        EXPECT_NE(xml.find(element), std::string::npos) << element;
 }
 
 TEST_F(WizardExecutable, ManifestListsWindows7To11AsSupported) {

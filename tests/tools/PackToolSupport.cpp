@@ -84,3 +84,21 @@ TInstallerRun::TInstallerRun(HMODULE installer, TInstallLog log)
                                              .DataFolderList = none,
                                              .Log = std::move(log),
                                              .Module = installer} {}
+
+// Copies a folder with its files and subfolders.
+void CopyTree(const Text& from, const Text& to) {
+    CreateDirectoryW(W(to), nullptr);
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(W(from + u"\\*"), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << ToUtf8(from);
+    do {
+        const Text name = FromW(data.cFileName);
+        if (name == u"." || name == u"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(from + u"\\" + name, to + u"\\" + name);
+        else
+            ASSERT_TRUE(CopyFileW(W(from + u"\\" + name), W(to + u"\\" + name), FALSE));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}

@@ -25,6 +25,10 @@ ToolRun RunTool(const std::vector<Text>& args);
 // The exit code and both outputs, for a failure message.
 std::string Show(const ToolRun& run);
 
+// Copies a folder with its files and subfolders (a test's assertion fails when one cannot be
+// read or written).
+void CopyTree(const Text& from, const Text& to);
+
 // An installation of a built installer's package as the wizard runs it, with no terminal
 // pairs from discovery: every line of the installer's manifest, the payload from its
 // resources. Not copied: the run refers to the lists beside it.

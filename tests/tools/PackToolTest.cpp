@@ -5,6 +5,7 @@
 #include "base/DeltaBitmap.h"
 #include "base/WinSystem.h"
 #include "tests/support/TestBytes.h"
+#include "tests/support/TestDpi.h"
 #include "tests/support/TestFiles.h"
 #include "tests/tools/PackToolSupport.h"
 #include "base/Exception.h"
@@ -959,6 +960,18 @@ TEST(SampleSetup, BareStubCarriesNoPackage) {
     EXPECT_FALSE(Resource(stub.Get(), RT_RCDATA, L"LIST"));
     EXPECT_TRUE(Resource(stub.Get(), RT_RCDATA, L"BANNER"));
     EXPECT_TRUE(Resource(stub.Get(), RT_GROUP_ICON, L"MAINICON"));
+}
+
+TEST(PackTool, ManifestDeclaresPerMonitorDpiAwareness) {
+    // Its window is drawn for the DPI of its monitor (per monitor v2), on older Windows for
+    // the system's; the wizard's window of --preview then shows at its real size.
+    TResourceModule module(kTool);
+    const auto bytes = Resource(module.Get(), RT_MANIFEST, MAKEINTRESOURCEW(1));
+    ASSERT_TRUE(bytes);
+    const std::string xml(bytes->begin(), bytes->end());
+    for (const char* element : kDpiAwarenessElements)
+        EXPECT_NE(xml.find(element), std::string::npos) << element;
+    EXPECT_NE(xml.find("level=\"asInvoker\""), std::string::npos);
 }
 
 TEST(ProjectVersion, ToolAndStubCarryIt) {

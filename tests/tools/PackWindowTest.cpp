@@ -282,24 +282,6 @@ std::vector<Text> FolderNames(const Text& folder) {
     return names;
 }
 
-// Copies a folder with its files and subfolders.
-void CopyTree(const Text& from, const Text& to) {
-    CreateDirectoryW(W(to), nullptr);
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(W(from + u"\\*"), &data);
-    ASSERT_NE(find, INVALID_HANDLE_VALUE) << ToUtf8(from);
-    do {
-        const Text name = FromW(data.cFileName);
-        if (name == u"." || name == u"..")
-            continue;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyTree(from + u"\\" + name, to + u"\\" + name);
-        else
-            ASSERT_TRUE(CopyFileW(W(from + u"\\" + name), W(to + u"\\" + name), FALSE));
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-}
-
 std::string ReadAll(const Text& path) {
     return ReadFileBytes(path).value_or(std::string());
 }

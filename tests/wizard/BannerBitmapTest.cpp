@@ -18,30 +18,9 @@ constexpr int kRows = 225;
 
 // Blue, green, red of each pixel of the area as the screen shows it, top row first.
 std::vector<uint8_t> ScreenArea(HWND window, int width, int height) {
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
     std::vector<uint8_t> out;
-    for (int p = 0; p < width * height; ++p)
-        out.insert(out.end(), static_cast<uint8_t*>(bits) + p * 4,
-                   static_cast<uint8_t*>(bits) + p * 4 + 3);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    for (COLORREF c : ScreenColours(window, {0, 0, width, height}))
+        out.insert(out.end(), {GetBValue(c), GetGValue(c), GetRValue(c)});
     return out;
 }
 

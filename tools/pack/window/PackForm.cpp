@@ -22,11 +22,13 @@
 
 namespace {
 
+// In 96-DPI pixels. With its frame the window fits a 1280 x 720 work area (a 1920 x 1080
+// screen at 150 %).
 constexpr int kClientWidth = 1004;
-constexpr int kClientHeight = 690;
+constexpr int kClientHeight = 650;
 constexpr int kFieldLeft = 170;
 constexpr int kFieldRight = 440;
-constexpr int kRowHeight = 26;
+constexpr int kRowHeight = 24;
 constexpr int kPreviewLeft = 456;
 // The wizard window's outer size, which the preview's pictures have.
 constexpr int kPreviewWidth = 540;
@@ -84,7 +86,7 @@ TLabel* MakeLabel(TForm* form, int left, int top, const Text& caption) {
     label->AdjustSize();
     // A little room to spare: the last letter of some texts was cut off under Wine.
     label->AutoSize = false;
-    TBounds bounds = label->Bounds();
+    TBounds bounds = label->DesignBounds();
     bounds.width += 8;
     label->SetBounds(bounds);
     return label;
@@ -146,7 +148,10 @@ TPackForm::TPackForm(TComponent* owner)
         if (key.kind == TAppInfoKind::FontSize)
             field.edit->SetNumberRange(kMinLabelFontSize, kMaxLabelFontSize);
         if (key.kind == TAppInfoKind::Colour) {
-            field.colour = new TButton(this, this, {kFieldLeft + 126, y - 1, 90, 24}, u"Choose...");
+            field.swatch =
+                new TPanel(this, this, {kFieldLeft + 124, y, 22, 22}, TBevel::Lowered, clBtnFace);
+            field.swatch->SetVisible(false);
+            field.colour = new TButton(this, this, {kFieldLeft + 150, y - 1, 90, 24}, u"Choose...");
             place(field.colour);
         }
         Fields.push_back(field);
@@ -175,6 +180,10 @@ TPackForm::TPackForm(TComponent* owner)
     PreviewLabel = MakeLabel(this, kPreviewLeft, 14,
                              u"Preview of the installer (drawn by the wizard itself):");
     Preview = new TImage(this, this, {kPreviewLeft, 34, kPreviewWidth, kPreviewHeight});
+    // The pictures are the wizard's window in device pixels, as large as it shows at this
+    // DPI; one that finds no room is drawn smaller.
+    Preview->DpiScaled = false;
+    Preview->ShrinkToFit = true;
     for (int page = 0; page < 5; ++page) {
         PageButtons[page] =
             new TButton(this, this, {kPreviewLeft + page * 90, 436, 84, 25}, u"Page &" + Num(page));
@@ -290,6 +299,12 @@ void TPackForm::InitClick(TComponent* sender) {
 }
 
 void TPackForm::FieldChange(TBrandingField& field) {
+    if (field.swatch) {
+        // The colour the value names, or none while it names none.
+        const std::optional<int32_t> value = ParseInt32(field.edit->Caption());
+        field.swatch->SetColor(value ? *value : clBtnFace);
+        field.swatch->SetVisible(value.has_value());
+    }
     if (loading_ || package_.appinfo.empty())
         return;
     appinfo_.SetValue(field.key->name, field.edit->Caption());

@@ -23,7 +23,8 @@ public:
         const TAppInfoKey* key;
         TLabel* label;
         TEdit* edit;
-        TButton* colour; // the colour picker's button of a colour key, else nullptr
+        TButton* colour;          // the colour picker's button of a colour key, else nullptr
+        TPanel* swatch = nullptr; // beside a colour key's value: the colour it names
     };
 
     TLabel* FolderLabel;
