@@ -3,14 +3,17 @@
 // Builds (once) a deterministic tree shaped like a Program Files folder: about 20,000
 // directories and 150,000 files, mixed-case vendor folders, a few terminal.exe, hidden and
 // system folders, depth up to 8. Then walks it, alternating, with the scanner (mask
-// "terminal.exe", messages pumped, events counted) and with a raw walker (one
-// FindFirstFileExW listing per directory, explicit stack, no sorting, no pumping), the
-// same raw walker on the scanner's number of read-ahead threads, and the scanner without
-// read-ahead, and prints the medians, their ratios, the longest time between two message
-// pumps and the memory figures.
+// "terminal.exe", messages pumped, events counted), a raw walker (one FindFirstFileExW
+// listing per directory, explicit stack, no sorting, no pumping), the raw walker with the
+// scanner's message pump per directory, the raw walker on several threads, a walker that
+// reads directories through handles, and a second scanner series (printed as "without
+// read-ahead", the name the scripts read), and prints the medians, their ratios, the
+// longest time between two message pumps and the memory figures.
 //
 // Usage: tree_scan_bench [tree folder] [runs]
 //   The tree folder defaults to %TEMP%\orv-treescan-bench; runs defaults to 7.
+// Usage: tree_scan_bench tree-folder --one raw|pumped|parallel|scanner|sequential
+//   One timed walk of one variant (scripts/bench-treescan's cold runs).
 
 #include "base/Text.h"
 #include "discovery/TreeScan.h"
@@ -304,8 +307,14 @@ WalkCounts PumpedRawWalk(const std::wstring& root) {
     return counts;
 }
 
+// Threads of the parallel raw walker: the number of processors, at least 2, at most 8 (the
+// choice the scanner's read-ahead made, before it went).
+unsigned ParallelThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+}
+
 // The raw walker on several threads that take directories from one shared stack: what
-// listing in parallel can give at best, with the scanner's number of read-ahead threads.
+// listing in parallel can give at best.
 WalkCounts ParallelRawWalk(const std::wstring& root, unsigned threads) {
     std::mutex mutex;
     std::condition_variable changed;
@@ -543,8 +552,6 @@ double TimerGap(TTreeScanner& scanner, const std::wstring& root) {
 int OneWalk(const std::wstring& root, const std::wstring& variant) {
     TTreeScanner scanner(nullptr);
     scanner.SetFileMask(u"terminal.exe");
-    if (variant == L"sequential")
-        scanner.SetReadAhead(false);
     const double start = Now();
     unsigned directories = 0;
     if (variant == L"raw") {
@@ -552,7 +559,7 @@ int OneWalk(const std::wstring& root, const std::wstring& variant) {
     } else if (variant == L"pumped") {
         directories = PumpedRawWalk(root).directories;
     } else if (variant == L"parallel") {
-        directories = ParallelRawWalk(root, TTreeScanner::ReadAheadThreads()).directories;
+        directories = ParallelRawWalk(root, ParallelThreads()).directories;
     } else if (variant == L"scanner" || variant == L"sequential") {
         directories = ScannerWalk(scanner, root).counts.directories;
     } else {
@@ -611,7 +618,7 @@ int wmain(int argc, wchar_t** argv) {
     scanner.SetFileMask(u"terminal.exe");
 
     // One walk of each to warm the caches, then alternating timed runs.
-    const unsigned threads = TTreeScanner::ReadAheadThreads();
+    const unsigned threads = ParallelThreads();
     const WalkCounts raw = RawWalk(root);
     const WalkCounts pumped = PumpedRawWalk(root);
     const WalkCounts parallel = ParallelRawWalk(root, threads);
@@ -626,9 +633,11 @@ int wmain(int argc, wchar_t** argv) {
 
     std::vector<double> rawTimes, scanTimes, handleTimes, parallelTimes, sequentialTimes,
         pumpedTimes;
+    // The scanner lists on the calling thread alone since the read-ahead went: the line
+    // "without read-ahead" is a second series of the same scanner (a second instance),
+    // which shows how far two series of one program lie apart.
     TTreeScanner sequential(nullptr);
     sequential.SetFileMask(u"terminal.exe");
-    sequential.SetReadAhead(false);
     double longestGap = 0;
     SIZE_T peakDuringWalk = 0;
     for (unsigned run = 0; run < runs; ++run) {
@@ -676,7 +685,7 @@ int wmain(int argc, wchar_t** argv) {
             pumpedMedian, pumpedMedian * perDirectory);
     wprintf(L"  parallel raw walker (%u threads)        %7.3f s  (%.1f us per directory)\n",
             threads, parallelMedian, parallelMedian * perDirectory);
-    wprintf(L"  TTreeScanner without read-ahead        %7.3f s  (%.1f us per directory)\n",
+    wprintf(L"  TTreeScanner, second series            %7.3f s  (%.1f us per directory)\n",
             sequentialMedian, sequentialMedian * perDirectory);
     wprintf(L"  scanner / raw walker: %.3f\n", scanMedian / rawMedian);
     wprintf(L"  scanner / parallel raw walker: %.3f\n", scanMedian / parallelMedian);
