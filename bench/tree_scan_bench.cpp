@@ -440,9 +440,12 @@ void MeasurePrimitives(const std::wstring& root, const std::vector<std::wstring>
     const double status = PerCall(20000, [] { GetQueueStatus(QS_ALLINPUT); });
     const double pump = PerCall(20000, [] { Application().ProcessMessages(); });
     const double ticks = PerCall(200000, [] { GetTickCount64(); });
+    // The benchmark's scanner handlers read the clock once per directory.
+    const double clock = PerCall(200000, [] { Now(); });
     wprintf(L"per call, empty queue: PeekMessage %.2f us, GetQueueStatus %.2f us, "
-            L"ProcessMessages %.2f us, GetTickCount64 %.3f us\n",
-            peek * 1e6, status * 1e6, pump * 1e6, ticks * 1e6);
+            L"ProcessMessages %.2f us, GetTickCount64 %.3f us, QueryPerformanceCounter %.3f "
+            L"us\n",
+            peek * 1e6, status * 1e6, pump * 1e6, ticks * 1e6, clock * 1e6);
 
     WIN32_FIND_DATAW data;
     auto listing = [&](const wchar_t* tail) {
