@@ -281,30 +281,24 @@ void RawList(const std::wstring& dir, WalkCounts& counts,
 
 // The least a walk can do: one listing per directory, an explicit stack, no sorting, no
 // message pump. Hidden and system directories are skipped, as the scanner skips them.
-WalkCounts RawWalk(const std::wstring& root) {
+// With pump, the scanner's message pump runs before each directory's listing: the
+// difference to the raw walker is the pump's share, the difference to the scanner what the
+// scanner does beyond it.
+WalkCounts RawWalk(const std::wstring& root, bool pump = false) {
     WalkCounts counts;
     std::vector<std::wstring> stack{root};
     while (!stack.empty()) {
         const std::wstring dir = std::move(stack.back());
         stack.pop_back();
+        if (pump)
+            Application().ProcessMessages();
         RawList(dir, counts, stack);
     }
     return counts;
 }
 
-// The raw walker with the scanner's message pump before each directory's listing: the
-// difference to the raw walker is the pump's share, the difference to the scanner what the
-// scanner does beyond it.
 WalkCounts PumpedRawWalk(const std::wstring& root) {
-    WalkCounts counts;
-    std::vector<std::wstring> stack{root};
-    while (!stack.empty()) {
-        const std::wstring dir = std::move(stack.back());
-        stack.pop_back();
-        Application().ProcessMessages();
-        RawList(dir, counts, stack);
-    }
-    return counts;
+    return RawWalk(root, true);
 }
 
 // Threads of the parallel raw walker: the number of processors, at least 2, at most 8 (the
