@@ -213,9 +213,8 @@ const wchar_t* TTreeScanner::Walk::ApiPath(size_t pathLength, TextView tail) {
 
 // One listing of every entry gives the subdirectories and the files of the masks that
 // name one entry; each mask with wildcards gets a listing of its own. A directory that
-// cannot be listed (gone, not readable) gives an empty listing. The listing (empty when
-// called) keeps its lists' storage from one directory to the next only as far as the
-// caller lets it.
+// cannot be listed (gone, not readable) gives an empty listing. Lists the current
+// directory into listing, which is empty when called.
 void TTreeScanner::Walk::List(Listing& listing) {
     matched_.clear();
     WIN32_FIND_DATAW data;
