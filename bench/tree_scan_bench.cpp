@@ -3,14 +3,17 @@
 // Builds (once) a deterministic tree shaped like a Program Files folder: about 20,000
 // directories and 150,000 files, mixed-case vendor folders, a few terminal.exe, hidden and
 // system folders, depth up to 8. Then walks it, alternating, with the scanner (mask
-// "terminal.exe", messages pumped, events counted) and with a raw walker (one
-// FindFirstFileExW listing per directory, explicit stack, no sorting, no pumping), the
-// same raw walker on the scanner's number of read-ahead threads, and the scanner without
-// read-ahead, and prints the medians, their ratios, the longest time between two message
-// pumps and the memory figures.
+// "terminal.exe", messages pumped, events counted), a raw walker (one FindFirstFileExW
+// listing per directory, explicit stack, no sorting, no pumping), the raw walker with the
+// scanner's message pump per directory, the raw walker on several threads, a walker that
+// reads directories through handles, and a second scanner series (printed as "without
+// read-ahead", the name the scripts read), and prints the medians, their ratios, the
+// longest time between two message pumps and the memory figures.
 //
 // Usage: tree_scan_bench [tree folder] [runs]
 //   The tree folder defaults to %TEMP%\orv-treescan-bench; runs defaults to 7.
+// Usage: tree_scan_bench tree-folder --one raw|pumped|parallel|scanner|sequential
+//   One timed walk of one variant (scripts/bench-treescan's cold runs).
 
 #include "base/Text.h"
 #include "discovery/TreeScan.h"
@@ -278,19 +281,34 @@ void RawList(const std::wstring& dir, WalkCounts& counts,
 
 // The least a walk can do: one listing per directory, an explicit stack, no sorting, no
 // message pump. Hidden and system directories are skipped, as the scanner skips them.
-WalkCounts RawWalk(const std::wstring& root) {
+// With pump, the scanner's message pump runs before each directory's listing: the
+// difference to the raw walker is the pump's share, the difference to the scanner what the
+// scanner does beyond it.
+WalkCounts RawWalk(const std::wstring& root, bool pump = false) {
     WalkCounts counts;
     std::vector<std::wstring> stack{root};
     while (!stack.empty()) {
         const std::wstring dir = std::move(stack.back());
         stack.pop_back();
+        if (pump)
+            Application().ProcessMessages();
         RawList(dir, counts, stack);
     }
     return counts;
 }
 
+WalkCounts PumpedRawWalk(const std::wstring& root) {
+    return RawWalk(root, true);
+}
+
+// Threads of the parallel raw walker: the number of processors, at least 2, at most 8 (the
+// choice the scanner's read-ahead made, before it went).
+unsigned ParallelThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+}
+
 // The raw walker on several threads that take directories from one shared stack: what
-// listing in parallel can give at best, with the scanner's number of read-ahead threads.
+// listing in parallel can give at best.
 WalkCounts ParallelRawWalk(const std::wstring& root, unsigned threads) {
     std::mutex mutex;
     std::condition_variable changed;
@@ -416,9 +434,12 @@ void MeasurePrimitives(const std::wstring& root, const std::vector<std::wstring>
     const double status = PerCall(20000, [] { GetQueueStatus(QS_ALLINPUT); });
     const double pump = PerCall(20000, [] { Application().ProcessMessages(); });
     const double ticks = PerCall(200000, [] { GetTickCount64(); });
+    // The benchmark's scanner handlers read the clock once per directory.
+    const double clock = PerCall(200000, [] { Now(); });
     wprintf(L"per call, empty queue: PeekMessage %.2f us, GetQueueStatus %.2f us, "
-            L"ProcessMessages %.2f us, GetTickCount64 %.3f us\n",
-            peek * 1e6, status * 1e6, pump * 1e6, ticks * 1e6);
+            L"ProcessMessages %.2f us, GetTickCount64 %.3f us, QueryPerformanceCounter %.3f "
+            L"us\n",
+            peek * 1e6, status * 1e6, pump * 1e6, ticks * 1e6, clock * 1e6);
 
     WIN32_FIND_DATAW data;
     auto listing = [&](const wchar_t* tail) {
@@ -438,19 +459,22 @@ void MeasurePrimitives(const std::wstring& root, const std::vector<std::wstring>
     const double named = listing(L"terminal.exe");
     const double wild = listing(L"*.exe");
     std::vector<char> buffer(64 * 1024);
-    const double handle =
-        PerCall(static_cast<unsigned>(sample.size()), [&, i = size_t(0)]() mutable {
+    auto handleListing = [&](FILE_INFO_BY_HANDLE_CLASS infoClass) {
+        return PerCall(static_cast<unsigned>(sample.size()), [&, i = size_t(0)]() mutable {
             const HANDLE h =
                 CreateFileW(sample[i++ % sample.size()].c_str(), FILE_LIST_DIRECTORY,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
             if (h != INVALID_HANDLE_VALUE) {
-                while (GetFileInformationByHandleEx(h, FileIdBothDirectoryInfo, buffer.data(),
+                while (GetFileInformationByHandleEx(h, infoClass, buffer.data(),
                                                     static_cast<DWORD>(buffer.size()))) {
                 }
                 CloseHandle(h);
             }
         });
+    };
+    const double handle = handleListing(FileIdBothDirectoryInfo);
+    const double full = handleListing(FileFullDirectoryInfo);
     const double identity =
         PerCall(static_cast<unsigned>(sample.size()), [&, i = size_t(0)]() mutable {
             const HANDLE h =
@@ -468,10 +492,11 @@ void MeasurePrimitives(const std::wstring& root, const std::vector<std::wstring>
                        -1);
     });
     wprintf(L"per directory (%zu sampled): listing \"*\" %.1f us, \"terminal.exe\" %.1f us, "
-            L"\"*.exe\" %.1f us; handle + FileIdBothDirectoryInfo %.1f us; identity "
-            L"(open + GetFileInformationByHandle) %.1f us; CompareStringW %.2f us\n",
-            sample.size(), all * 1e6, named * 1e6, wild * 1e6, handle * 1e6, identity * 1e6,
-            compare * 1e6);
+            L"\"*.exe\" %.1f us; handle + FileIdBothDirectoryInfo %.1f us; handle + "
+            L"FileFullDirectoryInfo %.1f us; identity (open + GetFileInformationByHandle) %.1f "
+            L"us; CompareStringW %.2f us\n",
+            sample.size(), all * 1e6, named * 1e6, wild * 1e6, handle * 1e6, full * 1e6,
+            identity * 1e6, compare * 1e6);
     (void)root;
 }
 
@@ -519,6 +544,29 @@ double TimerGap(TTreeScanner& scanner, const std::wstring& root) {
     return g_longestGap;
 }
 
+// One timed walk of one variant in a fresh process, for the cold runs: the script drops the
+// page cache before each. Prints "<variant> <seconds> <directories>".
+int OneWalk(const std::wstring& root, const std::wstring& variant) {
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"terminal.exe");
+    const double start = Now();
+    unsigned directories = 0;
+    if (variant == L"raw") {
+        directories = RawWalk(root).directories;
+    } else if (variant == L"pumped") {
+        directories = PumpedRawWalk(root).directories;
+    } else if (variant == L"parallel") {
+        directories = ParallelRawWalk(root, ParallelThreads()).directories;
+    } else if (variant == L"scanner" || variant == L"sequential") {
+        directories = ScannerWalk(scanner, root).counts.directories;
+    } else {
+        fwprintf(stderr, L"unknown variant: %ls\n", variant.c_str());
+        return 2;
+    }
+    wprintf(L"%ls %.6f %u\n", variant.c_str(), Now() - start, directories);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -532,10 +580,19 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (tree.back() != L'\\')
         tree += L'\\';
-    const unsigned runs = argc > 2 ? std::max(5, _wtoi(argv[2])) : 7;
     Application().Initialize();
-
     const std::wstring root = tree + L"ProgramFiles\\";
+
+    if (argc > 3 && std::wstring(argv[2]) == L"--one") {
+        if (!MarkerPresent(tree)) {
+            fwprintf(stderr, L"no complete tree in %ls: run the benchmark warm first\n",
+                     tree.c_str());
+            return 2;
+        }
+        return OneWalk(root, argv[3]);
+    }
+    const unsigned runs = argc > 2 ? std::max(5, _wtoi(argv[2])) : 7;
+
     if (!MarkerPresent(tree)) {
         wprintf(L"building the tree in %ls ...\n", tree.c_str());
         fflush(stdout);
@@ -558,8 +615,9 @@ int wmain(int argc, wchar_t** argv) {
     scanner.SetFileMask(u"terminal.exe");
 
     // One walk of each to warm the caches, then alternating timed runs.
-    const unsigned threads = TTreeScanner::ReadAheadThreads();
+    const unsigned threads = ParallelThreads();
     const WalkCounts raw = RawWalk(root);
+    const WalkCounts pumped = PumpedRawWalk(root);
     const WalkCounts parallel = ParallelRawWalk(root, threads);
     const ScanFigures scanned = ScannerWalk(scanner, root);
     wprintf(L"raw walker: %u directories, %u entries, %u terminal.exe\n", raw.directories,
@@ -567,13 +625,16 @@ int wmain(int argc, wchar_t** argv) {
     wprintf(L"scanner:    %u directories, %u terminal.exe reported\n", scanned.counts.directories,
             scanned.counts.terminals);
     if (raw.directories != scanned.counts.directories ||
-        raw.terminals != scanned.counts.terminals || !(parallel == raw))
+        raw.terminals != scanned.counts.terminals || !(parallel == raw) || !(pumped == raw))
         wprintf(L"WARNING: the two walks disagree\n");
 
-    std::vector<double> rawTimes, scanTimes, handleTimes, parallelTimes, sequentialTimes;
+    std::vector<double> rawTimes, scanTimes, handleTimes, parallelTimes, sequentialTimes,
+        pumpedTimes;
+    // The scanner lists on the calling thread alone since the read-ahead went: the line
+    // "without read-ahead" is a second series of the same scanner (a second instance),
+    // which shows how far two series of one program lie apart.
     TTreeScanner sequential(nullptr);
     sequential.SetFileMask(u"terminal.exe");
-    sequential.SetReadAhead(false);
     double longestGap = 0;
     SIZE_T peakDuringWalk = 0;
     for (unsigned run = 0; run < runs; ++run) {
@@ -592,6 +653,10 @@ int wmain(int argc, wchar_t** argv) {
         handleTimes.push_back(Now() - start);
 
         start = Now();
+        PumpedRawWalk(root);
+        pumpedTimes.push_back(Now() - start);
+
+        start = Now();
         ParallelRawWalk(root, threads);
         parallelTimes.push_back(Now() - start);
 
@@ -602,22 +667,33 @@ int wmain(int argc, wchar_t** argv) {
     const double rawMedian = Median(rawTimes);
     const double scanMedian = Median(scanTimes);
     const double handleMedian = Median(handleTimes);
+    const double pumpedMedian = Median(pumpedTimes);
     const double parallelMedian = Median(parallelTimes);
     const double sequentialMedian = Median(sequentialTimes);
+    const double perDirectory = 1e6 / raw.directories;
     wprintf(L"\n%u runs each, alternating; medians:\n", runs);
     wprintf(L"  raw walker (FindFirstFileExW)          %8.3f s  (%.1f us per directory)\n",
-            rawMedian, rawMedian * 1e6 / raw.directories);
+            rawMedian, rawMedian * perDirectory);
     wprintf(L"  TTreeScanner (\"terminal.exe\", pumped)  %8.3f s  (%.1f us per directory)\n",
-            scanMedian, scanMedian * 1e6 / raw.directories);
+            scanMedian, scanMedian * perDirectory);
     wprintf(L"  handle walker (FileIdBothDirectoryInfo) %7.3f s  (%.1f us per directory)\n",
-            handleMedian, handleMedian * 1e6 / raw.directories);
+            handleMedian, handleMedian * perDirectory);
+    wprintf(L"  raw walker with the pump                %7.3f s  (%.1f us per directory)\n",
+            pumpedMedian, pumpedMedian * perDirectory);
     wprintf(L"  parallel raw walker (%u threads)        %7.3f s  (%.1f us per directory)\n",
-            threads, parallelMedian, parallelMedian * 1e6 / raw.directories);
-    wprintf(L"  TTreeScanner without read-ahead        %7.3f s  (%.1f us per directory)\n",
-            sequentialMedian, sequentialMedian * 1e6 / raw.directories);
+            threads, parallelMedian, parallelMedian * perDirectory);
+    wprintf(L"  TTreeScanner, second series            %7.3f s  (%.1f us per directory)\n",
+            sequentialMedian, sequentialMedian * perDirectory);
     wprintf(L"  scanner / raw walker: %.3f\n", scanMedian / rawMedian);
     wprintf(L"  scanner / parallel raw walker: %.3f\n", scanMedian / parallelMedian);
     wprintf(L"  scanner without read-ahead / raw walker: %.3f\n", sequentialMedian / rawMedian);
+    wprintf(L"  raw walker with the pump / raw walker: %.3f\n", pumpedMedian / rawMedian);
+    wprintf(L"  scanner without read-ahead / raw walker with the pump: %.3f\n",
+            sequentialMedian / pumpedMedian);
+    wprintf(L"  per directory over the raw walker: the pump %.1f us, the scanner's own work "
+            L"%.1f us\n",
+            (pumpedMedian - rawMedian) * perDirectory,
+            (sequentialMedian - pumpedMedian) * perDirectory);
     wprintf(L"  longest time between two pumps: %.2f ms\n", longestGap * 1e3);
     wprintf(L"  10 ms thread timer during a walk: longest gap between two callbacks %.2f ms\n",
             TimerGap(scanner, root) * 1e3);

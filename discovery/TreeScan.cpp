@@ -4,17 +4,11 @@
 #include "base/PathText.h"
 #include "base/WinFile.h"
 #include "base/WinSystem.h"
-#include "discovery/ReadAhead.h"
 #include "toolkit/Application.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cwchar>
-#include <memory>
-#include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -104,8 +98,7 @@ Text LongForm(const Text& full) {
 }
 
 // How the paths given to the file system are formed: the reported path while it is short
-// enough, the "\\?\" form of the full path beyond. Fixed once the walk has begun, so the
-// workers of the read-ahead use it too.
+// enough, the "\\?\" form of the full path beyond. Fixed once the walk has begun.
 struct PathForm {
     size_t baseLength = 0;     // length of InitialDirectory as reported
     Text longBase;             // InitialDirectory in the "\\?\" form, or empty
@@ -139,9 +132,7 @@ struct ListedFile {
 
 // What the file system gives for one directory, before the walk's attribute rules: every
 // subdirectory but "." and "..", and the files of the masks (mask by mask, in mask order,
-// as separate listings per mask would give them) whatever their hidden attribute. The
-// rules that read the options are applied by the walking thread when it reaches the
-// directory, so an option changed by a handler applies from that point on as before.
+// as separate listings per mask would give them) whatever their hidden attribute.
 struct Listing {
     std::vector<Subdirectory> subdirectories;
     std::vector<ListedFile> files;
@@ -172,13 +163,10 @@ private:
 
     void ScanDirectory();
     void PumpMessages();
-    // Not inlined: their locals (find data, path buffers) stay out of the frame of the
-    // recursive ScanDirectory, whose depth reaches MaxDepth.
-    [[gnu::noinline]] Listing Obtain(std::vector<ReadAheadItem>& expected);
-    [[gnu::noinline]] Listing List(const ReadAheadItem& item,
-                                   std::vector<ReadAheadItem>* expected) const;
-    void ListMask(const Text& path, const Text& mask, Text& apiPath,
-                  std::vector<ListedFile>& files) const;
+    // Not inlined: its locals (find data) stay out of the frame of the recursive
+    // ScanDirectory, whose depth reaches MaxDepth.
+    [[gnu::noinline]] void List(Listing& listing);
+    void ListMask(const Text& mask, std::vector<ListedFile>& files);
     bool MayEnter(const Subdirectory& subdirectory, Frame& frame);
     const wchar_t* ApiPath(size_t pathLength, TextView tail);
 
@@ -187,15 +175,11 @@ private:
     PathForm form_;
     Text apiPath_; // scratch buffer for the paths given to the system
     std::vector<Frame> frames_;
+    std::vector<MatchedFile> matched_; // scratch list of List
 
     const std::vector<Text> masks_; // fixed while the walk runs
     std::vector<MaskKind> kinds_;
     bool listsNames_ = false; // some mask is matched against the full listing
-    // FindHiddenFolders as the walk last read it: which subdirectories the workers expect
-    // the walk to enter.
-    std::atomic<bool> expectHiddenFolders_{false};
-    // Declared last: destroyed first, so no worker runs while the rest goes.
-    std::unique_ptr<DirectoryReadAhead<Listing>> readAhead_;
 };
 
 TTreeScanner::Walk::Walk(TTreeScanner& scanner)
@@ -211,13 +195,6 @@ TTreeScanner::Walk::Walk(TTreeScanner& scanner)
     for (const Text& mask : masks_) {
         kinds_.push_back(KindOf(mask));
         listsNames_ = listsNames_ || kinds_.back() != MaskKind::Platform;
-    }
-    if (scanner.FReadAhead && scanner.FRecursive) {
-        readAhead_ = std::make_unique<DirectoryReadAhead<Listing>>(
-            [this](const ReadAheadItem& item, std::vector<ReadAheadItem>& expected) {
-                return List(item, &expected);
-            },
-            ReadAheadThreads(), ReadAheadWindow);
     }
 }
 
@@ -236,22 +213,22 @@ const wchar_t* TTreeScanner::Walk::ApiPath(size_t pathLength, TextView tail) {
 
 // One listing of every entry gives the subdirectories and the files of the masks that
 // name one entry; each mask with wildcards gets a listing of its own. A directory that
-// cannot be listed (gone, not readable) gives an empty listing. Runs on the walking
-// thread or on a worker: it reads only what stays fixed during the walk.
-Listing TTreeScanner::Walk::List(const ReadAheadItem& item,
-                                 std::vector<ReadAheadItem>* expected) const {
-    Listing listing;
-    Text apiPath;
-    std::vector<MatchedFile> matched;
+// cannot be listed (gone, not readable) gives an empty listing. Lists the current
+// directory into listing, which is empty when called.
+void TTreeScanner::Walk::List(Listing& listing) {
+    matched_.clear();
     WIN32_FIND_DATAW data;
     {
-        TFindHandle find(FindFirst(form_.Build(apiPath, item.path, u"*"), data));
+        TFindHandle find(FindFirst(ApiPath(path_.size(), u"*"), data));
         if (find.Valid()) {
             do {
                 const DWORD attributes = data.dwFileAttributes;
                 if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
                     if (!IsDotEntry(data.cFileName)) {
-                        Text name = FromW(data.cFileName);
+                        const size_t length = wcslen(data.cFileName);
+                        Text name;
+                        name.reserve(length + 1);
+                        name.append(reinterpret_cast<const char16_t*>(data.cFileName), length);
                         name += u'\\';
                         listing.subdirectories.push_back(
                             {std::move(name), attributes, data.dwReserved0});
@@ -269,9 +246,9 @@ Listing TTreeScanner::Walk::List(const ReadAheadItem& item,
                          CompareStringOrdinal(data.cFileName, length, W(mask),
                                               static_cast<int>(mask.size()), TRUE) == CSTR_EQUAL);
                     if (match) {
-                        matched.push_back({k,
-                                           {FromW(data.cFileName, static_cast<size_t>(length)),
-                                            static_cast<int32_t>(data.nFileSizeLow), attributes}});
+                        matched_.push_back({k,
+                                            {FromW(data.cFileName, static_cast<size_t>(length)),
+                                             static_cast<int32_t>(data.nFileSizeLow), attributes}});
                         break;
                     }
                 }
@@ -281,38 +258,19 @@ Listing TTreeScanner::Walk::List(const ReadAheadItem& item,
 
     for (size_t k = 0; k < masks_.size(); ++k) {
         if (kinds_[k] == MaskKind::Platform) {
-            ListMask(item.path, masks_[k], apiPath, listing.files);
+            ListMask(masks_[k], listing.files);
             continue;
         }
-        for (MatchedFile& entry : matched) {
+        for (MatchedFile& entry : matched_) {
             if (entry.mask == k)
                 listing.files.push_back(std::move(entry.file));
         }
     }
-
-    // The subdirectories the walk is expected to enter, in its order: those its rules let
-    // through, within the depth bound; possible links are left to the walk's own check.
-    if (expected && item.depth + 1 <= MaxDepth) {
-        DWORD skipped = FILE_ATTRIBUTE_SYSTEM | kVolumeLabelAttribute;
-        if (!expectHiddenFolders_.load(std::memory_order_relaxed))
-            skipped |= FILE_ATTRIBUTE_HIDDEN;
-        std::vector<const Subdirectory*> entered;
-        for (const Subdirectory& subdirectory : listing.subdirectories) {
-            if (!(subdirectory.attributes & skipped) &&
-                !MayBeDirectoryLink(subdirectory.attributes, subdirectory.reparseTag))
-                entered.push_back(&subdirectory);
-        }
-        SortDroppingDuplicates(entered, [](const Subdirectory* d) -> TextView { return d->name; });
-        for (const Subdirectory* subdirectory : entered)
-            expected->push_back({item.path + subdirectory->name, item.depth + 1});
-    }
-    return listing;
 }
 
-void TTreeScanner::Walk::ListMask(const Text& path, const Text& mask, Text& apiPath,
-                                  std::vector<ListedFile>& files) const {
+void TTreeScanner::Walk::ListMask(const Text& mask, std::vector<ListedFile>& files) {
     WIN32_FIND_DATAW data;
-    TFindHandle find(FindFirst(form_.Build(apiPath, path, mask), data));
+    TFindHandle find(FindFirst(ApiPath(path_.size(), mask), data));
     if (!find.Valid())
         return;
     do {
@@ -320,18 +278,6 @@ void TTreeScanner::Walk::ListMask(const Text& path, const Text& mask, Text& apiP
             files.push_back({FromW(data.cFileName), static_cast<int32_t>(data.nFileSizeLow),
                              data.dwFileAttributes});
     } while (FindNextFileW(find.Get(), &data));
-}
-
-// The listing of the current directory: handed over by a worker that listed it ahead, or
-// made here. In the second case expected receives the subdirectories to read ahead.
-Listing TTreeScanner::Walk::Obtain(std::vector<ReadAheadItem>& expected) {
-    const ReadAheadItem item{path_, static_cast<int>(frames_.size()) - 1};
-    if (readAhead_) {
-        expectHiddenFolders_.store(scanner_.FFindHiddenFolders, std::memory_order_relaxed);
-        if (std::optional<Listing> listing = readAhead_->Take(path_))
-            return std::move(*listing);
-    }
-    return List(item, readAhead_ ? &expected : nullptr);
 }
 
 // A subdirectory is entered unless it lies too deep or is a link to a directory on the
@@ -366,16 +312,16 @@ void TTreeScanner::Walk::ScanDirectory() {
     s.FFoundObject = path_;
     RaiseEvent(s.OnDirectoryFound, &s);
 
-    std::vector<ReadAheadItem> expected;
-    Listing listing = Obtain(expected);
+    Listing listing;
+    List(listing);
     {
-        // Files with the hidden attribute only with FindHiddenFiles, read at each entry.
-        std::vector<ListedFile> files;
-        for (ListedFile& file : listing.files) {
-            if (!(file.attributes & FILE_ATTRIBUTE_HIDDEN) || s.FFindHiddenFiles)
-                files.push_back(std::move(file));
-        }
-        listing.files = {};
+        // Files with the hidden attribute only with FindHiddenFiles (no handler has run
+        // since the listing, so this is the value at every entry).
+        std::vector<ListedFile> files = std::move(listing.files);
+        if (!s.FFindHiddenFiles)
+            std::erase_if(files, [](const ListedFile& f) {
+                return (f.attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+            });
         SortDroppingDuplicates(files, [](const ListedFile& f) -> TextView { return f.name; });
         for (const ListedFile& file : files) {
             s.FFoundObject.assign(path_).append(file.name);
@@ -390,23 +336,13 @@ void TTreeScanner::Walk::ScanDirectory() {
     DWORD skipped = FILE_ATTRIBUTE_SYSTEM | kVolumeLabelAttribute;
     if (!s.FFindHiddenFolders)
         skipped |= FILE_ATTRIBUTE_HIDDEN;
-    std::vector<Subdirectory> subdirectories;
-    const size_t length = path_.size();
-    for (Subdirectory& subdirectory : listing.subdirectories) {
-        if (!(subdirectory.attributes & skipped)) {
-            subdirectories.push_back(std::move(subdirectory));
-        } else if (readAhead_) {
-            readAhead_->Forget(path_ + subdirectory.name);
-        }
-    }
-    listing.subdirectories = {};
+    std::vector<Subdirectory>& subdirectories = listing.subdirectories;
+    std::erase_if(subdirectories,
+                  [&](const Subdirectory& d) { return (d.attributes & skipped) != 0; });
     SortDroppingDuplicates(subdirectories,
                            [](const Subdirectory& d) -> TextView { return d.name; });
-    // A directory listed here has its subdirectories read ahead from now on: once its
-    // files have been reported.
-    if (readAhead_ && s.FRecursive)
-        readAhead_->Expect(expected);
 
+    const size_t length = path_.size();
     for (const Subdirectory& subdirectory : subdirectories) {
         path_ += subdirectory.name;
         if (s.FRecursive) {
@@ -415,12 +351,8 @@ void TTreeScanner::Walk::ScanDirectory() {
                 frames_.push_back(frame);
                 ScanDirectory();
                 frames_.pop_back();
-            } else if (readAhead_) {
-                readAhead_->Forget(path_);
             }
         } else {
-            if (readAhead_)
-                readAhead_->Forget(path_);
             s.FFoundObject = path_;
             s.FFoundObjectSize = 0;
             RaiseEvent(s.OnDirectoryFound, &s);
@@ -429,10 +361,6 @@ void TTreeScanner::Walk::ScanDirectory() {
     }
     subdirectories = {};
     RaiseEvent(s.OnDirectoryDone, &s);
-}
-
-unsigned TTreeScanner::ReadAheadThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
 
 TTreeScanner::TTreeScanner(TComponent* owner) : TComponent(owner) {}

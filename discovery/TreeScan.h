@@ -3,26 +3,16 @@
 // runs inside ScanTree on the calling (user-interface) thread and pumps the pending window
 // messages at every directory, so a handler can stop it by clearing Continue.
 //
-// With ReadAhead (the default) worker threads list directories ahead of the walk, in the
-// order it will visit them, while the calling thread reports what it has; everything else
-// (the pump, the attribute rules, mask matching, sorting, the events and their order,
-// Continue, the depth bound and the link check) stays on the calling thread, and every
-// event is raised there. The events of a tree are the same with and without it. The one
-// difference: a directory may be listed a little before the walk reaches it, so an entry
-// that a handler creates or removes in a directory not yet visited may or may not be
-// seen (without ReadAhead it always is). A directory that cannot be listed (gone,
-// unreadable, too long a path) gives the same events either way. ScanTree returns, or
-// passes on a handler's exception, only after every worker has ended; no listing starts
-// after the walk. On by default: a client whose handlers change the tree being walked
-// turns it off; the wizard's handlers only read it, and its walk is what the user waits
-// for on the first page.
+// Everything runs on the calling thread: each directory is listed when the walk reaches
+// it, after the pump. Listing ahead of the walk on worker threads was measured and taken
+// out: under Wine it made the walk slower, warm and cold (see the README's Performance
+// section).
 #pragma once
 
 #include "base/Text.h"
 #include "discovery/MaskList.h"
 #include "toolkit/Component.h"
 
-#include <cstddef>
 #include <cstdint>
 
 class TTreeScanner : public TComponent {
@@ -86,18 +76,6 @@ public:
     // the current path is not entered).
     static constexpr int MaxDepth = 256;
 
-    // List directories ahead of the walk on worker threads (see above). Read when
-    // ScanTree begins; a walk with Recursive false at its start lists on the calling
-    // thread alone.
-    bool ReadAhead() const { return FReadAhead; }
-    void SetReadAhead(bool value) { FReadAhead = value; }
-    // Worker threads of a read-ahead walk: the number of processors, at least 2 (the
-    // workers wait on the file system more than they compute), at most 8 (more do not
-    // make one disk or the file server answer faster).
-    static unsigned ReadAheadThreads();
-    // Directories listed or being listed ahead of the walk at most.
-    static constexpr size_t ReadAheadWindow = 32;
-
 private:
     class Walk;
     friend class Walk;
@@ -110,5 +88,4 @@ private:
     bool FRecursive = true;
     bool FFindHiddenFiles = false;
     bool FFindHiddenFolders = false;
-    bool FReadAhead = true;
 };

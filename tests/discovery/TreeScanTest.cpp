@@ -184,8 +184,7 @@ struct Recorder {
 
 // ---------------------------------------------------------------- fixture
 
-// Every test runs with read-ahead on and off: the events are the same.
-class TreeScanTest : public testing::TestWithParam<bool> {
+class TreeScanTest : public testing::Test {
 protected:
     void SetUp() override {
         static int counter = 0;
@@ -246,7 +245,7 @@ protected:
 // The start directory holds b.txt and A.txt and the directories zz (empty) and Mm (with
 // x.txt). Every mask set below matches exactly the .txt files, through the platform's
 // own listing or by name.
-TEST_P(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
+TEST_F(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
     File(u"b.txt", 3);
     File(u"A.txt", 5);
     Dir(u"zz");
@@ -263,7 +262,6 @@ TEST_P(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
          {u"*.txt", u"a.txt,B.TXT,x.txt", u"?.txt", u"x.txt,*.txt", u"*", u"*.*,a.txt"}) {
         SCOPED_TRACE(U8(masks));
         TTreeScanner scanner(nullptr);
-        scanner.SetReadAhead(GetParam());
         scanner.SetFileMaskCommaText(masks);
         scanner.SetInitialDirectory(t.substr(0, t.size() - 1)); // without the "\"
         Recorder recorder(scanner);
@@ -281,13 +279,12 @@ TEST_P(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
 
 // Entries come in the platform's locale order ignoring case, which differs from the order
 // in which Wine or NTFS list them.
-TEST_P(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
+TEST_F(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
     for (const char16_t* name : {u"B.txt", u"_c.txt", u"a.txt", u"10.txt", u"9.txt", u"ab.txt"})
         File(name);
     for (const char16_t* name : {u"Zed", u"_under", u"alpha", u"Beta"})
         Dir(name);
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -302,7 +299,7 @@ TEST_P(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
 
 // ---------------------------------------------------------------- masks
 
-TEST_P(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
+TEST_F(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
     File(u"terminal.exe", 1);
     File(u"other.exe", 2);
     File(u"readme.txt", 3);
@@ -327,7 +324,6 @@ TEST_P(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(U8(c.masks));
         TTreeScanner scanner(nullptr);
-        scanner.SetReadAhead(GetParam());
         scanner.SetFileMaskCommaText(c.masks);
         scanner.SetInitialDirectory(root_);
         Recorder recorder(scanner);
@@ -337,9 +333,8 @@ TEST_P(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
     }
 }
 
-TEST_P(TreeScanTest, MaskPropertiesAndTheirCommaText) {
+TEST_F(TreeScanTest, MaskPropertiesAndTheirCommaText) {
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     EXPECT_EQ(scanner.FileMask(), u"");
     EXPECT_EQ(scanner.FileMaskCommaText(), u"");
 
@@ -361,13 +356,12 @@ TEST_P(TreeScanTest, MaskPropertiesAndTheirCommaText) {
     EXPECT_EQ(scanner.FileMaskCommaText(), u",\"my file.exe\",x.dll");
 }
 
-TEST_P(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
+TEST_F(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
     File(u"a.txt");
     Dir(u"d");
     File(u"d\\b.txt");
     for (bool emptyMask : {false, true}) {
         TTreeScanner scanner(nullptr);
-        scanner.SetReadAhead(GetParam());
         if (emptyMask)
             scanner.SetFileMask(u"");
         scanner.SetInitialDirectory(root_);
@@ -382,14 +376,13 @@ TEST_P(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
     }
 }
 
-TEST_P(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
+TEST_F(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
     File(u"a.txt");
     File(u"b.dat");
     Dir(u"d");
     File(u"d\\c.txt");
     File(u"d\\e.dat");
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -409,7 +402,7 @@ TEST_P(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
 
 // ---------------------------------------------------------------- attributes and options
 
-TEST_P(TreeScanTest, HiddenAndSystemEntries) {
+TEST_F(TreeScanTest, HiddenAndSystemEntries) {
     File(u"plain.txt");
     File(u"hidden.txt", 0, FILE_ATTRIBUTE_HIDDEN);
     File(u"system.txt", 0, FILE_ATTRIBUTE_SYSTEM);
@@ -465,7 +458,6 @@ TEST_P(TreeScanTest, HiddenAndSystemEntries) {
                          << "hidden files " << c.hiddenFiles << ", hidden folders "
                          << c.hiddenFolders << ", masks " << U8(masks));
             TTreeScanner scanner(nullptr);
-            scanner.SetReadAhead(GetParam());
             scanner.SetFileMaskCommaText(masks);
             scanner.SetFindHiddenFiles(c.hiddenFiles);
             scanner.SetFindHiddenFolders(c.hiddenFolders);
@@ -478,7 +470,7 @@ TEST_P(TreeScanTest, HiddenAndSystemEntries) {
     }
 }
 
-TEST_P(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
+TEST_F(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
     File(u"a.txt", 4);
     Dir(u"sub1");
     File(u"sub1\\x.txt");
@@ -486,7 +478,6 @@ TEST_P(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
     Dir(u"Sub2\\deeper");
     Dir(u"hid", FILE_ATTRIBUTE_HIDDEN);
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetRecursive(false);
     scanner.SetInitialDirectory(root_);
@@ -509,13 +500,12 @@ TEST_P(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
 
 // Recursive is read for every subdirectory: clearing it inside the walk lets the
 // remaining subdirectories only be reported.
-TEST_P(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
+TEST_F(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
     for (const char16_t* name : {u"a", u"b", u"c"}) {
         Dir(name);
         File(Text(name) + u"\\f.txt");
     }
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"f.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -535,14 +525,11 @@ TEST_P(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
                                        {kEnd, t + u"c\\"}}));
 }
 
-TEST_P(TreeScanTest, DefaultsAndOwnership) {
+TEST_F(TreeScanTest, DefaultsAndOwnership) {
     TComponent owner(nullptr);
     auto* scanner = new TTreeScanner(&owner); // the owner destroys it
     EXPECT_EQ(scanner->Owner(), &owner);
     EXPECT_TRUE(scanner->Recursive());
-    EXPECT_TRUE(scanner->ReadAhead());
-    EXPECT_GE(TTreeScanner::ReadAheadThreads(), 2u);
-    EXPECT_LE(TTreeScanner::ReadAheadThreads(), 8u);
     EXPECT_FALSE(scanner->FindHiddenFiles());
     EXPECT_FALSE(scanner->FindHiddenFolders());
     EXPECT_FALSE(scanner->SearchInProgress());
@@ -557,13 +544,12 @@ TEST_P(TreeScanTest, DefaultsAndOwnership) {
 
 // ---------------------------------------------------------------- start directory
 
-TEST_P(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
+TEST_F(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
     File(u"a.txt", 2);
     const Text saved = CurrentDirectory();
     ASSERT_TRUE(SetCurrentDirectoryW(W(root_)));
     const Text current = CurrentDirectory();
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"a.txt");
     Recorder recorder(scanner);
     scanner.ScanTree();
@@ -577,10 +563,9 @@ TEST_P(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
 }
 
 // A drive is walked from its root; a root keeps its one "\". The walk is stopped at once.
-TEST_P(TreeScanTest, DriveAndRootStartDirectories) {
+TEST_F(TreeScanTest, DriveAndRootStartDirectories) {
     for (const char16_t* start : {u"C:", u"C:\\"}) {
         TTreeScanner scanner(nullptr);
-        scanner.SetReadAhead(GetParam());
         scanner.SetInitialDirectory(start);
         Recorder recorder(scanner);
         recorder.hook = [&](const Event&) { scanner.Continue = false; };
@@ -593,14 +578,13 @@ TEST_P(TreeScanTest, DriveAndRootStartDirectories) {
     }
 }
 
-TEST_P(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
+TEST_F(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
     Dir(u"rel");
     Dir(u"rel\\in");
     File(u"rel\\in\\f.txt");
     const Text saved = CurrentDirectory();
     ASSERT_TRUE(SetCurrentDirectoryW(W(root_)));
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"f.txt");
     scanner.SetInitialDirectory(u"rel");
     Recorder recorder(scanner);
@@ -611,14 +595,13 @@ TEST_P(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
 
 // ---------------------------------------------------------------- cancellation
 
-TEST_P(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory) {
+TEST_F(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory) {
     for (const char16_t* name : {u"f1.txt", u"f2.txt", u"f3.txt"})
         File(name);
     Dir(u"d1");
     File(u"d1\\x.txt");
     Dir(u"d2");
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     scanner.Continue = false; // no effect: ScanTree sets it
@@ -639,7 +622,7 @@ TEST_P(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory
     EXPECT_FALSE(scanner.SearchInProgress());
 }
 
-TEST_P(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) {
+TEST_F(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) {
     File(u"r.txt");
     Dir(u"d1");
     File(u"d1\\x.txt");
@@ -650,7 +633,6 @@ TEST_P(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) 
     File(u"d2\\z.txt");
     for (bool recursive : {true, false}) {
         TTreeScanner scanner(nullptr);
-        scanner.SetReadAhead(GetParam());
         scanner.SetFileMask(u"*.txt");
         scanner.SetInitialDirectory(root_);
         Recorder recorder(scanner);
@@ -685,7 +667,7 @@ TEST_P(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) 
 
 // ---------------------------------------------------------------- failures
 
-TEST_P(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
+TEST_F(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
     File(u"a.txt");
     Dir(u"gone");
     File(u"gone\\inner.txt");
@@ -693,7 +675,6 @@ TEST_P(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
     Dir(u"kept");
     File(u"kept\\k.txt");
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -716,9 +697,8 @@ TEST_P(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
                                        {kEnd, t + u"kept\\k.txt"}}));
 }
 
-TEST_P(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
+TEST_F(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*");
     scanner.SetInitialDirectory(root_ + u"missing");
     Recorder recorder(scanner);
@@ -727,13 +707,12 @@ TEST_P(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
     EXPECT_EQ(recorder.events, (Events{{kFound, m}, {kDone, m}, {kEnd, m}}));
 }
 
-TEST_P(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
+TEST_F(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
     File(u"a.txt");
     File(u"b.txt");
     Dir(u"d");
     File(u"d\\c.txt");
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -756,7 +735,7 @@ TEST_P(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
 
 // ---------------------------------------------------------------- file sizes
 
-TEST_P(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
+TEST_F(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
     ULARGE_INTEGER freeBefore{};
     GetDiskFreeSpaceExW(W(root_), &freeBefore, nullptr, nullptr);
     const struct {
@@ -782,7 +761,6 @@ TEST_P(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
         << "the large files took real disk space";
 
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.bin");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -800,7 +778,7 @@ TEST_P(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
 
 // Links back to a directory on the current path are not entered; a link elsewhere is
 // walked like a directory. Each walk ends.
-TEST_P(TreeScanTest, DirectoryLinkCyclesEnd) {
+TEST_F(TreeScanTest, DirectoryLinkCyclesEnd) {
     Dir(u"a");
     Dir(u"a\\b");
     File(u"a\\b\\f.txt");
@@ -813,7 +791,6 @@ TEST_P(TreeScanTest, DirectoryLinkCyclesEnd) {
         << "links look like plain directories here";
 
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"f.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -836,7 +813,7 @@ TEST_P(TreeScanTest, DirectoryLinkCyclesEnd) {
 
 // A chain deeper than the depth bound: the walk stops at the bound. The paths pass the
 // platform's MAX_PATH on the way and are reported in their ordinary form.
-TEST_P(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
+TEST_F(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
     const int depth = TTreeScanner::MaxDepth + 20;
     Text relative;
     for (int level = 1; level <= depth; ++level) {
@@ -846,7 +823,6 @@ TEST_P(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
         relative += u"\\";
     }
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"f.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -864,7 +840,7 @@ TEST_P(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
     EXPECT_EQ(recorder.Paths(kDone).size(), directories.size());
 }
 
-TEST_P(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
+TEST_F(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
     const Text segment = u"segment-with-a-long-name-0123456789";
     Text relative;
     std::vector<Text> expectedFiles;
@@ -880,7 +856,6 @@ TEST_P(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
     for (const char16_t* masks : {u"terminal.exe", u"termina?.exe"}) {
         SCOPED_TRACE(U8(masks));
         TTreeScanner scanner(nullptr);
-        scanner.SetReadAhead(GetParam());
         scanner.SetFileMaskCommaText(masks);
         scanner.SetInitialDirectory(root_);
         Recorder recorder(scanner);
@@ -898,7 +873,7 @@ TEST_P(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
 
 // Two names that differ only in letter case (possible on a Linux folder under Wine):
 // the sorted lists keep the first and ignore the other.
-TEST_P(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
+TEST_F(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
     if (!UnderWine())
         GTEST_SKIP() << "needs a case-sensitive folder";
     const std::string unix = UnixPath(root_);
@@ -921,7 +896,6 @@ TEST_P(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
                 Quoted(unix + "Sub/in.txt") + " " + Quoted(unix + "sub/in.txt"),
             [&] { return count(u"du?.txt") == 2 && Exists(root_ + u"sub\\in.txt"); });
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMaskCommaText(u"dup.txt,in.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -969,7 +943,7 @@ private:
 
 // A message posted during the events of one directory is dispatched by the pump at the
 // start of the next directory's step, before its OnDirectoryFound.
-TEST_P(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
+TEST_F(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
     File(u"a.txt");
     File(u"b.txt");
     Dir(u"s1");
@@ -978,7 +952,6 @@ TEST_P(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
     MessageWindow window;
     ASSERT_NE(window.Handle(), nullptr);
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -1006,7 +979,7 @@ TEST_P(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
 
 // A handler running inside the pump (a button's click, say) clears Continue: the
 // directory whose step was about to begin raises nothing, and the walk winds up.
-TEST_P(TreeScanTest, HandlerInThePumpStopsTheWalk) {
+TEST_F(TreeScanTest, HandlerInThePumpStopsTheWalk) {
     File(u"a.txt");
     Dir(u"s1");
     File(u"s1\\c.txt");
@@ -1014,7 +987,6 @@ TEST_P(TreeScanTest, HandlerInThePumpStopsTheWalk) {
     Dir(u"s2");
     MessageWindow window;
     TTreeScanner scanner(nullptr);
-    scanner.SetReadAhead(GetParam());
     scanner.SetFileMask(u"*.txt");
     scanner.SetInitialDirectory(root_);
     Recorder recorder(scanner);
@@ -1038,12 +1010,7 @@ TEST_P(TreeScanTest, HandlerInThePumpStopsTheWalk) {
                                        {kEnd, t + u"s1\\c.txt"}}));
 }
 
-// ---------------------------------------------------------------- read-ahead
-
-INSTANTIATE_TEST_SUITE_P(ReadAhead, TreeScanTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "On" : "Off";
-                         });
+// ---------------------------------------------------------------- endings of a walk
 
 // Threads of this process now.
 int ThreadCount() {
@@ -1061,8 +1028,8 @@ int ThreadCount() {
     return count;
 }
 
-// Tests that compare whole walks with read-ahead on and off themselves.
-class TreeScanReadAheadTest : public TreeScanTest {
+// Tests on a generated tree.
+class TreeScanGeneratedTest : public TreeScanTest {
 protected:
     // A deterministic tree: about 150 directories up to 5 levels, names in mixed case,
     // .txt and .dat files of different sizes, a few hidden files, hidden and system
@@ -1106,64 +1073,6 @@ protected:
     }
 };
 
-// The full event sequence of a generated tree, with FileFound and FileSize at every
-// event, is the same with read-ahead on and off, for masks matched by name and by the
-// platform, the hidden options, and handlers that change the options or stop the walk in
-// the middle.
-TEST_F(TreeScanReadAheadTest, GeneratedTreeGivesTheSameEvents) {
-    const int directories = GenerateTree();
-    ASSERT_GT(directories, 60);
-    struct Case {
-        const char16_t* masks;
-        bool hiddenFiles, hiddenFolders;
-        int toggleEvery; // a handler flips both hidden options at every n-th directory
-        int flatFrom;    // Recursive is cleared at this directory (0: never)
-        int stopAt;      // Continue is cleared at this directory (0: never)
-    };
-    const Case cases[] = {
-        {u"*.txt", false, false, 0, 0, 0},
-        {u"a0.txt,B1.dat,readme2.txt", true, false, 0, 0, 0},
-        {u"*", false, true, 0, 0, 0},
-        {u"", true, true, 0, 0, 0},
-        {u"*.dat,c0.txt", false, false, 3, 0, 0},
-        {u"*.txt", true, true, 5, 0, 40},
-        {u"x?.*,Data1.txt", false, false, 0, 30, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "masks " << U8(c.masks) << ", hidden " << c.hiddenFiles
-                                        << c.hiddenFolders << ", toggle " << c.toggleEvery
-                                        << ", flat " << c.flatFrom << ", stop " << c.stopAt);
-        Events walks[2];
-        for (const bool readAhead : {false, true}) {
-            TTreeScanner scanner(nullptr);
-            scanner.SetReadAhead(readAhead);
-            scanner.SetFileMaskCommaText(c.masks);
-            scanner.SetFindHiddenFiles(c.hiddenFiles);
-            scanner.SetFindHiddenFolders(c.hiddenFolders);
-            scanner.SetInitialDirectory(root_);
-            Recorder recorder(scanner);
-            int found = 0;
-            recorder.hook = [&](const Event& event) {
-                if (event.kind != kFound)
-                    return;
-                ++found;
-                if (c.toggleEvery && found % c.toggleEvery == 0) {
-                    scanner.SetFindHiddenFiles(!scanner.FindHiddenFiles());
-                    scanner.SetFindHiddenFolders(!scanner.FindHiddenFolders());
-                }
-                if (found == c.flatFrom)
-                    scanner.SetRecursive(false);
-                if (found == c.stopAt)
-                    scanner.Continue = false;
-            };
-            scanner.ScanTree();
-            walks[readAhead] = recorder.events;
-        }
-        EXPECT_GT(walks[0].size(), 20u);
-        EXPECT_EQ(walks[1], walks[0]);
-    }
-}
-
 // A top-level window that clears Continue when it is asked to close, as the wizard's
 // window does, and goes away.
 class ClosingWindow {
@@ -1200,9 +1109,9 @@ private:
 };
 
 // However a walk ends (at its end, cancelled, by a handler's exception, by the window
-// closing in the pump), no worker thread is left when ScanTree returns; during the walk
-// the workers ran.
-TEST_F(TreeScanReadAheadTest, NoWorkerOutlivesTheWalk) {
+// closing in the pump), it runs on the calling thread alone: no thread is started during
+// the walk, and none is left when ScanTree returns.
+TEST_F(TreeScanGeneratedTest, EveryEndingStaysOnTheCallingThread) {
     GenerateTree();
     enum class Ending { Complete, Cancel, Exception, WindowClosing };
     for (const Ending ending :
@@ -1236,7 +1145,7 @@ TEST_F(TreeScanReadAheadTest, NoWorkerOutlivesTheWalk) {
             EXPECT_EQ(error.Message(), u"handler failed");
         }
         EXPECT_EQ(ThreadCount(), before);
-        EXPECT_GE(during, before + 2) << "no workers ran during the walk";
+        EXPECT_EQ(during, before) << "a thread ran during the walk";
         if (ending == Ending::WindowClosing) {
             EXPECT_EQ(window.Handle(), nullptr);
         }
