@@ -363,10 +363,11 @@ void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, D
         if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 15)
             RaiseCannotCreate(path, inUseError);
     }
-    // Back under its name with its own attributes, after a later step failed.
+    // Back under its name with its own attributes (normal ones when they could not be
+    // read), after a later step failed.
     const auto putBack = [&] {
         RenameOpenFile(old.Get(), path);
-        SetOpenFileAttributes(old.Get(), attributes);
+        SetOpenFileAttributes(old.Get(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
     };
     const DWORD kept = attributes & ~FILE_ATTRIBUTE_NORMAL;
     if (!SetOpenFileAttributes(old.Get(), kept | FILE_ATTRIBUTE_HIDDEN)) {
@@ -522,16 +523,17 @@ void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes, bool che
 // file still held stays for a later run (it is marked for deletion at the restart). The
 // folder was checked before (where links are checked), and deleting a link removes the
 // link, not what it points to.
-void RemoveAsideFiles(const Text& folder) {
+void RemoveAsideFiles(const Text& fileFolder) {
+    const Text folder = IncludeTrailingDelimiter(fileFolder);
     WIN32_FIND_DATAW data{};
-    const TFindHandle find(FindFirstFileExW(W(folder + u"\\*.~orv*.old"), FindExInfoBasic, &data,
+    const TFindHandle find(FindFirstFileExW(W(folder + u"*.~orv*.old"), FindExInfoBasic, &data,
                                             FindExSearchNameMatch, nullptr, 0));
     if (!find.Valid())
         return;
     do {
         const Text name = FromW(data.cFileName);
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsAsideFileName(name))
-            DeleteFileW(W(folder + u"\\" + name)); // still held: left for a later run
+            DeleteFileW(W(folder + name)); // still held: left for a later run
     } while (FindNextFileW(find.Get(), &data));
 }
 
