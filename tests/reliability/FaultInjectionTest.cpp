@@ -367,17 +367,23 @@ TEST_F(WriteFaults, LinkPlantedByTheUserIsRefusedWhereOwnersCount) {
 namespace {
 
 // A folder from which a terminal loads the DLLs of its experts, one row per layout: the
-// folder made in the target to choose the layout (none: the old layout) and the library
-// folder below the target.
+// folder made in the target to choose the layout (none: the old layout), the library and
+// expert folders below the target, and the test package with an expert and its DLL for
+// that terminal.
 struct TLibraryFolder {
     const char* name;
     const char16_t* layoutFolder;
     const char16_t* libraries;
     const char16_t* experts;
+    const char16_t* package;
 };
+void PrintTo(const TLibraryFolder& row, std::ostream* out) {
+    *out << row.name;
+}
+
 const TLibraryFolder kLibraryFolders[] = {
-    {"MT4", u"MQL4", u"MQL4\\Libraries\\", u"MQL4\\Experts\\"},
-    {"MT4OldLayout", nullptr, u"experts\\libraries\\", u"experts\\"},
+    {"MT4", u"MQL4", u"MQL4\\Libraries\\", u"MQL4\\Experts\\", u"package_library"},
+    {"MT4OldLayout", nullptr, u"experts\\libraries\\", u"experts\\", u"package_library"},
 };
 
 const wchar_t* const kSessionManager = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
@@ -509,7 +515,7 @@ protected:
 // made, once the system refuses it (the install completes all the same); once with the
 // link rule applied, every link level owned by Administrators, as on Windows.
 TEST_P(LibraryInUse, UpdateCompletesAndTheNextInstallRemovesTheOldFile) {
-    TPackage package(u"package_library");
+    TPackage package(GetParam().package);
     ASSERT_TRUE(package.Loaded());
     for (const bool marked : {true, false}) {
         SCOPED_TRACE(marked ? "marked for deletion, links by the platform"
@@ -562,7 +568,7 @@ TEST_P(LibraryInUse, UpdateCompletesAndTheNextInstallRemovesTheOldFile) {
 // aside (the box says what it said before the file in use could be replaced). Either way
 // the library folder is as it was, and the program's copy still answers.
 TEST_P(LibraryInUse, FailureAfterTheDllWasFoundInUseLeavesTheOldDll) {
-    TPackage package(u"package_library");
+    TPackage package(GetParam().package);
     ASSERT_TRUE(package.Loaded());
     const struct {
         const char* name;
