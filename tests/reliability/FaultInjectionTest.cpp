@@ -367,14 +367,14 @@ TEST_F(WriteFaults, LinkPlantedByTheUserIsRefusedWhereOwnersCount) {
 namespace {
 
 // A folder from which a terminal loads the DLLs of its experts, one row per layout: the
-// folder made in the target to choose the layout (none: the old layout), the library and
-// expert folders below the target, and the test package with an expert and its DLL for
-// that terminal.
+// folder made in the target to choose the layout (none: the old layout), the library
+// folder and the expert below the target, and the test package with that expert and its
+// DLL for that terminal.
 struct TLibraryFolder {
     const char* name;
     const char16_t* layoutFolder;
     const char16_t* libraries;
-    const char16_t* experts;
+    const char16_t* expert;
     const char16_t* package;
 };
 void PrintTo(const TLibraryFolder& row, std::ostream* out) {
@@ -382,8 +382,9 @@ void PrintTo(const TLibraryFolder& row, std::ostream* out) {
 }
 
 const TLibraryFolder kLibraryFolders[] = {
-    {"MT4", u"MQL4", u"MQL4\\Libraries\\", u"MQL4\\Experts\\", u"package_library"},
-    {"MT4OldLayout", nullptr, u"experts\\libraries\\", u"experts\\", u"package_library"},
+    {"MT4", u"MQL4", u"MQL4\\Libraries\\", u"MQL4\\Experts\\Pilot-Pack.ex4", u"package_library"},
+    {"MT4OldLayout", nullptr, u"experts\\libraries\\", u"experts\\Pilot-Pack.ex4",
+     u"package_library"},
 };
 
 const wchar_t* const kSessionManager = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
@@ -468,11 +469,10 @@ protected:
             temp_.MakeFolder(Text(u"MT4\\") + row.layoutFolder);
         libraries_ = temp_.MakeFolder(Text(u"MT4\\") + row.libraries);
         dll_ = libraries_ + u"Pilot-Pack.dll";
-        expert_ = target_ + row.experts + u"Pilot-Pack.ex4";
+        expert_ = target_ + row.expert;
         ASSERT_TRUE(CopyTo(ExeFolder() + u"reliability_answering_dll.dll", dll_));
         oldDll_ = Content(dll_);
-        lines_ = Extracting(target_, {Text(GetParam().experts) + u"Pilot-Pack.ex4",
-                                      Text(GetParam().libraries) + u"Pilot-Pack.dll"});
+        lines_ = Extracting(target_, {Text(row.expert), Text(row.libraries) + u"Pilot-Pack.dll"});
     }
     void TearDown() override {
         FailReplaceStepForTesting(TReplaceStep::None);
@@ -484,8 +484,9 @@ protected:
 
     // The package's files, and nothing else, in the target.
     std::vector<Text> PackageTree() const {
-        std::vector<Text> tree{Text(GetParam().experts), Text(GetParam().libraries),
-                               Text(GetParam().experts) + u"Pilot-Pack.ex4",
+        const Text expert = GetParam().expert;
+        std::vector<Text> tree{expert.substr(0, expert.rfind(u'\\') + 1), expert,
+                               Text(GetParam().libraries),
                                Text(GetParam().libraries) + u"Pilot-Pack.dll"};
         if (GetParam().layoutFolder)
             tree.push_back(Text(GetParam().layoutFolder) + u"\\");
@@ -584,7 +585,6 @@ TEST_P(LibraryInUse, FailureAfterTheDllWasFoundInUseLeavesTheOldDll) {
         SCOPED_TRACE(fault.name);
         THoldingProgram terminal(u"reliability_load_library", dll_);
         ASSERT_TRUE(terminal.Holding()) << "the DLL was not loaded";
-        RemoveTree(expert_.substr(0, expert_.rfind(u'\\')));
         const TTreeState before = TreeState(libraries_);
         FailReplaceStepForTesting(fault.step, fault.injected);
 
