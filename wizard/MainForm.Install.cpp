@@ -9,23 +9,31 @@ void TMainForm::RunInstallation() {
     CLB->SetVisible(false);
     Log->SetVisible(true);
     Log->Clear();
-    // The manifest's lines, for this run only.
-    const TextList manifest = LoadManifest(WizardResourceModule());
+    // The manifests' lines, for this run only: each platform's that the package has files
+    // for (an MT4 package reads "list" as it always did).
+    const HMODULE module = WizardResourceModule();
+    const TPackageKind kind = WizardState.PackageKind;
+    const TextList manifest =
+        HasFilesFor(kind, TPlatform::MT4) ? LoadManifest(TPlatform::MT4, module) : TextList();
+    const std::optional<TextList> manifest5 =
+        HasFilesFor(kind, TPlatform::MT5) ? std::optional(LoadManifest(TPlatform::MT5, module))
+                                          : std::nullopt;
 
-    std::vector<Text> checkedFolders;
+    std::vector<TCheckedFolder> checkedFolders;
     const int n = CLB->Count();
     for (int i = 0; i < n; ++i)
         if (CLB->Checked(i))
-            checkedFolders.push_back(CLB->Item(i));
+            checkedFolders.push_back({CLB->Item(i), DestinationPlatform(i)});
 
     // Before the discovery has run no folder has a pair.
     const TextList noPairs;
     const TInstallRun run{
         .ManifestList = manifest,
+        .Manifest5List = manifest5 ? &*manifest5 : nullptr,
         .OriginFolderList = WizardState.OriginFolderList ? *WizardState.OriginFolderList : noPairs,
         .DataFolderList = WizardState.DataFolderList ? *WizardState.DataFolderList : noPairs,
         .Log = [this](const Text& line) { Log->Add(line); },
-        .Module = WizardResourceModule(),
+        .Module = module,
     };
     const TInstallResult result = InstallCheckedFolders(checkedFolders, run);
 
