@@ -385,6 +385,7 @@ const TLibraryFolder kLibraryFolders[] = {
     {"MT4", u"MQL4", u"MQL4\\Libraries\\", u"MQL4\\Experts\\Pilot-Pack.ex4", u"package_library"},
     {"MT4OldLayout", nullptr, u"experts\\libraries\\", u"experts\\Pilot-Pack.ex4",
      u"package_library"},
+    {"MT5", u"MQL5", u"MQL5\\Libraries\\", u"MQL5\\Experts\\Pilot-Pack.ex5", u"package_library5"},
 };
 
 const wchar_t* const kSessionManager = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
