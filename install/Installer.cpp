@@ -1,4 +1,5 @@
 #include "Installer.h"
+#include "AsideName.h"
 #include "InstallerTesting.h"
 #include "Payload.h"
 #include "base/Exception.h"
@@ -10,6 +11,7 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -28,6 +30,16 @@ constexpr size_t kWriteChunk = 64u << 10;
 std::optional<uint64_t> gWriteCapacity; // test seams, see InstallerTesting.h
 std::optional<bool> gCheckLinks;
 TLinkOwnerLookup gLinkOwnerLookup;
+TReplaceStep gFailingStep = TReplaceStep::None;
+DWORD gFailingError = ERROR_SUCCESS;
+
+// Whether the test seam makes this step fail; the step's error is set then.
+bool StepFailsForTesting(TReplaceStep step) {
+    if (gFailingStep != step)
+        return false;
+    SetLastError(gFailingError);
+    return true;
+}
 
 // The system's error for a path through a link it does not trust (RedirectionGuard); older
 // headers lack the name.
@@ -236,8 +248,8 @@ private:
     bool kept_ = false;
 };
 
-// A name for the temporary file that no earlier run or other process is likely to use.
-Text TemporaryName() {
+// Bits for a name that no earlier run or other process is likely to use.
+uint64_t UniqueTag() {
     static uint64_t counter = 0;
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
@@ -245,7 +257,12 @@ Text TemporaryName() {
                  (++counter * 0x9E3779B97F4A7C15ull);
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull; // splitmix64 finaliser
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    x ^= x >> 31;
+    return x ^ (x >> 31);
+}
+
+// A name for the temporary file.
+Text TemporaryName() {
+    uint64_t x = UniqueTag();
     Text name = u"~orv";
     for (int i = 0; i < 12; ++i, x >>= 4)
         name += u"0123456789abcdef"[x & 15];
@@ -265,6 +282,131 @@ void WriteNewFile(const Text& path, std::span<const uint8_t> bytes) {
     file.Keep();
 }
 
+// Opens the user's file to rename it aside, which needs deletion access, with its attributes
+// readable and writable, shared with every other handle: a program that has the file open
+// without delete sharing makes this fail, as it would make the rename fail. A loaded DLL
+// opens this way, although it cannot be opened for writing. Where links are checked, a
+// link in the file's place is opened itself, not followed.
+HANDLE OpenForRenaming(const Text& path, bool checkLinks) {
+    return CreateFileW(W(path),
+                       DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES |
+                           (checkLinks ? READ_CONTROL : 0),
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, checkLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
+}
+
+// The checks of the user's open file before it is replaced: a link whose owner is not
+// trusted is refused, and so is a read-only, hidden or system file, as create-always
+// refuses it (failing with refusal). The read-only test is explicit, for file systems that
+// let an administrator open a read-only file for writing (Wine running as root). Returns
+// the file's attributes (0 when they cannot be read).
+DWORD CheckExistingFile(HANDLE existing, const Text& path, bool checkLinks, DWORD refusal) {
+    if (checkLinks && IsUntrustedLink(existing, path, path))
+        RaiseCannotCreate(path, kUntrustedMountPoint);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(existing, &info))
+        return 0;
+    if (info.dwFileAttributes &
+        (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        RaiseCannotCreate(path, refusal);
+    return info.dwFileAttributes;
+}
+
+// Renames the open file (opened with deletion access) to a full path in the same folder
+// that must not exist yet: the rename never replaces anything, a link put there included.
+bool RenameOpenFile(HANDLE file, const Text& newPath) {
+    const size_t nameBytes = newPath.size() * sizeof(wchar_t);
+    const size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
+    std::vector<uint64_t> buffer((size + 7) / 8, 0); // aligned, zeroed: no replacing
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, W(newPath), nameBytes);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size));
+}
+
+bool SetOpenFileAttributes(HANDLE file, DWORD attributes) {
+    FILE_BASIC_INFO basic{}; // times left at 0 stay unchanged
+    basic.FileAttributes = attributes;
+    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
+// The user's file is in use by another program that allows renaming it but neither writing
+// it nor renaming another file over it: a terminal that has loaded the DLL (the system
+// refuses to write or supersede a loaded image, not to rename it). The old file is renamed
+// aside in its folder under its aside name (install/AsideName.h), through the handle that
+// was checked, and hidden; the new file, complete and flushed, is moved in under the real
+// name; then the old file is deleted, which succeeds when nothing holds it any more, or
+// else marked for deletion when the system restarts. The program keeps running on its
+// copy and loads the new file when it starts again.
+//
+// Neither rename replaces anything: the aside name is new, and the real name is free once
+// the old file has left it, so a link put at either name meanwhile makes the step fail
+// instead of being written through; the folder itself was checked and is held (see
+// TCheckedFolders), as for the temporary file. If the new file cannot be moved in, the old
+// file goes back under its name with its attributes and the failure is raised with the
+// system's text. If the old file cannot be renamed aside, nothing has changed and the
+// failure is the one that led here (inUseError), as before there was this way.
+void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, DWORD attributes,
+                      DWORD inUseError) {
+    const size_t cut = path.find_last_of(u"\\:");
+    const Text folder = path.substr(0, cut + 1);
+    const Text name = path.substr(cut + 1);
+    Text aside;
+    for (int attempt = 0; aside.empty(); ++attempt) {
+        Text candidate = folder + AsideFileName(name, UniqueTag());
+        if (!StepFailsForTesting(TReplaceStep::RenameAside) &&
+            RenameOpenFile(old.Get(), candidate)) {
+            aside = std::move(candidate);
+            break;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 15)
+            RaiseCannotCreate(path, inUseError);
+    }
+    // Back under its name with its own attributes (normal ones when they could not be
+    // read), after a later step failed.
+    const auto putBack = [&] {
+        RenameOpenFile(old.Get(), path);
+        SetOpenFileAttributes(old.Get(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    };
+    const DWORD kept = attributes & ~FILE_ATTRIBUTE_NORMAL;
+    if (!SetOpenFileAttributes(old.Get(), kept | FILE_ATTRIBUTE_HIDDEN)) {
+        const DWORD error = GetLastError();
+        putBack();
+        RaiseCannotCreate(path, error);
+    }
+
+    // Retried as the rename over a file is (a virus scanner looking at the new file).
+    for (int attempt = 0;; ++attempt) {
+        if (!StepFailsForTesting(TReplaceStep::MoveIn) &&
+            MoveFileExW(W(temporary.Path()), W(path), MOVEFILE_WRITE_THROUGH))
+            break;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 4) {
+            putBack();
+            RaiseCannotCreate(path, error);
+        }
+        Sleep(50);
+    }
+    temporary.Keep();
+
+    FILE_DISPOSITION_INFO deletion{TRUE};
+    const bool deleted =
+        SetFileInformationByHandle(old.Get(), FileDispositionInfo, &deletion, sizeof deletion);
+    old.Close();
+    if (deleted)
+        return;
+    // Still loaded: the system deletes the name when it restarts (the wizard runs with
+    // administrator rights, which the mark needs). The mark is made only now that the new
+    // file stands under the real name, and it names the aside path, unique and of a form no
+    // other program uses: even if the folder were replaced by a link before the restart,
+    // the system could delete nothing but a file of that name. A mark that cannot be made
+    // (no administrator rights) fails nothing: the hidden file stays until the next
+    // installation into this folder removes it (RemoveAsideFiles), or the user does.
+    if (!StepFailsForTesting(TReplaceStep::MarkForDeletion))
+        MoveFileExW(W(aside), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
 // The user's file is replaced in one step, and only by a complete copy: the bytes go to a
 // hidden temporary file beside it, which is flushed to the disk (so that not even a power
 // cut can leave the user with a half-written file in place of the old one) and then
@@ -275,7 +417,12 @@ void WriteNewFile(const Text& path, std::span<const uint8_t> bytes) {
 // and is closed just before the rename, which needs to delete it. The rename replaces the
 // name itself: if a link were put there meanwhile, the link would be replaced, and nothing
 // written where it points.
-void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes, TFileHandle& existing) {
+//
+// A file in use (inUseError is the error that opening it for writing gave) is open for
+// renaming instead and replaced by ReplaceFileInUse; so is a file whose replacing the
+// system refuses as for a file in use.
+void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes, TFileHandle& existing,
+                         DWORD attributes, DWORD inUseError, bool checkLinks) {
     const size_t cut = path.find_last_of(u"\\:");
     const Text folder = cut == Text::npos ? Text() : path.substr(0, cut + 1);
     std::optional<TNewFile> temporary;
@@ -299,31 +446,47 @@ void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes, TFile
         RaiseWriteError(path, GetLastError());
 
     // The installed file carries the attributes a newly created file gets (no longer
-    // hidden). Times left at 0 stay unchanged.
-    FILE_BASIC_INFO basic{};
-    basic.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-    if (!SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic))
+    // hidden).
+    if (!SetOpenFileAttributes(file, FILE_ATTRIBUTE_ARCHIVE))
         RaiseCannotCreate(path, GetLastError());
     temporary->File().Close();
+    if (inUseError != ERROR_SUCCESS) {
+        ReplaceFileInUse(path, *temporary, existing, attributes, inUseError);
+        return;
+    }
     existing.Close();
 
     // A virus scanner may still look at the file just closed, or at the old one, for a
     // moment; the rename is tried again a few times before that counts as a failure.
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(W(temporary->Path()), W(path),
+        if (!StepFailsForTesting(TReplaceStep::Replace) &&
+            MoveFileExW(W(temporary->Path()), W(path),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             break;
         const DWORD error = GetLastError();
-        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 4)
+        const bool refused = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        if (refused && attempt < 4) {
+            Sleep(50);
+            continue;
+        }
+        if (!refused)
             RaiseCannotCreate(path, error);
-        Sleep(50);
+        // Still refused: the file may have been loaded by another program since it was
+        // opened. Checked again as it is opened now.
+        TFileHandle old(OpenForRenaming(path, checkLinks));
+        if (!old.Valid())
+            RaiseCannotCreate(path, error);
+        const DWORD now = CheckExistingFile(old.Get(), path, checkLinks, error);
+        ReplaceFileInUse(path, *temporary, old, now, error);
+        return;
     }
     temporary->Keep();
 }
 
 // Writes the bytes to the path as create-always would, failing where it would fail, but
 // never leaving a partly written file behind: not in place of the user's file, and not as
-// a new file.
+// a new file. A file that another program has in use without forbidding its renaming (a
+// loaded DLL) is replaced too.
 void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes, bool checkLinks) {
     // Create-always opens the file for writing, shared with nobody: that fails on a file
     // another program holds open, a read-only file, a folder, a name the file system
@@ -335,22 +498,43 @@ void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes, bool che
         nullptr));
     if (!existing.Valid()) {
         const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND)
+        if (error == ERROR_FILE_NOT_FOUND) {
+            WriteNewFile(path, bytes);
+            return;
+        }
+        if (error != ERROR_SHARING_VIOLATION)
             RaiseCannotCreate(path, error);
-        WriteNewFile(path, bytes);
+        // In use by another program; it may still allow renaming the file aside.
+        TFileHandle old(OpenForRenaming(path, checkLinks));
+        if (!old.Valid())
+            RaiseCannotCreate(path, error);
+        const DWORD attributes = CheckExistingFile(old.Get(), path, checkLinks, error);
+        ReplaceExistingFile(path, bytes, old, attributes, error, checkLinks);
         return;
     }
-    if (checkLinks && IsUntrustedLink(existing.Get(), path, path))
-        RaiseCannotCreate(path, kUntrustedMountPoint);
-    // Create-always with normal attributes also refuses a hidden or system file. The
-    // read-only test is explicit too, for file systems that let an administrator open a
-    // read-only file for writing (Wine running as root).
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(existing.Get(), &info) &&
-        (info.dwFileAttributes &
-         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-        RaiseCannotCreate(path, ERROR_ACCESS_DENIED);
-    ReplaceExistingFile(path, bytes, existing);
+    // Create-always with normal attributes also refuses a hidden or system file.
+    const DWORD attributes =
+        CheckExistingFile(existing.Get(), path, checkLinks, ERROR_ACCESS_DENIED);
+    ReplaceExistingFile(path, bytes, existing, attributes, ERROR_SUCCESS, checkLinks);
+}
+
+// Removes the files that earlier runs renamed aside in the folder and that nothing holds
+// any more: names of the aside pattern only (install/AsideName.h), never a folder. A
+// file still held stays for a later run (it is marked for deletion at the restart). The
+// folder was checked before (where links are checked), and deleting a link removes the
+// link, not what it points to.
+void RemoveAsideFiles(const Text& fileFolder) {
+    const Text folder = IncludeTrailingDelimiter(fileFolder);
+    WIN32_FIND_DATAW data{};
+    const TFindHandle find(FindFirstFileExW(W(folder + u"*.~orv*.old"), FindExInfoBasic, &data,
+                                            FindExSearchNameMatch, nullptr, 0));
+    if (!find.Valid())
+        return;
+    do {
+        const Text name = FromW(data.cFileName);
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsAsideFileName(name))
+            DeleteFileW(W(folder + name)); // still held: left for a later run
+    } while (FindNextFileW(find.Get(), &data));
 }
 
 // Creates the folder and every missing parent, outermost first; a level that cannot be
@@ -389,6 +573,11 @@ void SetLinkOwnerLookupForTesting(TLinkOwnerLookup lookup) {
     gLinkOwnerLookup = std::move(lookup);
 }
 
+void FailReplaceStepForTesting(TReplaceStep step, DWORD error) {
+    gFailingStep = step;
+    gFailingError = error;
+}
+
 bool IsTrustedLinkOwner(const Text& ownerSid) {
     static const Text trusted[] = {
         u"S-1-5-32-544",                                                   // BUILTIN\Administrators
@@ -407,6 +596,8 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
     TInstallResult result;
     const bool checkLinks = CheckLinks();
     TCheckedFolders checkedFolders(target);
+    // The folders whose files renamed aside by earlier runs were looked for, once each.
+    std::set<Text> asideFilesRemoved;
     const int count = manifest.Count();
     for (int i = 0; i < count; ++i) {
         const Text& line = manifest[i];
@@ -434,6 +625,8 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
         }
         if (checkLinks)
             checkedFolders.Check(fileFolder, fullPath);
+        if (asideFilesRemoved.insert(fileFolder).second)
+            RemoveAsideFiles(fileFolder);
         WritePayloadFile(fullPath, payload.Bytes(), checkLinks);
         if (!FileExists(fullPath))
             ++result.FilesMissing;

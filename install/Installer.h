@@ -68,6 +68,13 @@ struct TInstallResult {
 // or system file, file held open by another program, folder in the way, refused name),
 // and "Stream write error in file "<path>". <reason>" for a write that stores nothing.
 //
+// A file that another program has in use but allows to rename (a DLL a running terminal
+// has loaded) is replaced too: the old file is renamed aside in its folder, hidden, under a
+// name of install/AsideName.h, the new one moved in under the real name, and the old one
+// deleted when nothing holds it, else marked for deletion at the next restart. If the new
+// file cannot be moved in, the old one goes back under its name. Files renamed aside by
+// earlier runs are removed from each folder the run writes into, when nothing holds them.
+//
 // Links are not followed blindly: on Windows every existing level of a file's path from
 // the target folder down, the file included, is examined before the file is written, and
 // a junction or symbolic link whose owner IsTrustedLinkOwner does not accept fails as a

@@ -24,3 +24,15 @@ void CheckLinksForTesting(std::optional<bool> check);
 using TLinkOwnerLookup = std::function<Text(HANDLE link)>;
 // Answers the owner lookup of the link rule in place of the system; empty: the system again.
 void SetLinkOwnerLookupForTesting(TLinkOwnerLookup lookup);
+
+// The steps of replacing a user's file that the system can refuse for a file in use; the
+// tests make each fail on purpose, since a real refusal cannot be timed to fall on one step.
+enum class TReplaceStep {
+    None,
+    Replace,         // the rename of the new file over the old one
+    RenameAside,     // the rename of the old file aside, when it is in use
+    MoveIn,          // the move of the new file under the real name after that
+    MarkForDeletion, // marking the old file for deletion at the next restart
+};
+// From now on that step fails with the error, as if the system had refused it; None: off.
+void FailReplaceStepForTesting(TReplaceStep step, DWORD error = ERROR_ACCESS_DENIED);

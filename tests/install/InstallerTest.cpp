@@ -477,6 +477,74 @@ TEST_F(InstallerTest, DiskFullPartWayKeepsTheOldFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(result_.FilesMissing, 0);
 }
 
+// The system refuses to rename the new file over the old one as it refuses it for a file in
+// use (a program may have loaded it after it was opened): the old file is renamed aside and
+// the new one moved in, and with nothing holding the old file it is deleted at once. Any
+// other refusal fails as before, the old file intact.
+TEST_F(InstallerTest, ReplaceRefusedAsForAFileInUseRenamesTheOldFileAside) {
+    const Text target = temp_.MakeFolder(u"MT4");
+    const Text folder = temp_.MakeFolder(u"MT4\\MQL4\\Libraries");
+    const Text file = folder + u"Pilot-Pack.dll";
+    SetManifest({u"library:dll1 Pilot-Pack.dll"});
+    const struct {
+        DWORD refusal;
+        bool replaced;
+    } cases[] = {
+        {ERROR_ACCESS_DENIED, true}, {ERROR_SHARING_VIOLATION, true}, {ERROR_WRITE_PROTECT, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        WriteFileBytes(file, kOldContent);
+        FailReplaceStepForTesting(TReplaceStep::Replace, c.refusal);
+        const std::string message =
+            MessageOf([&] { InstallPackageInto(target, TFolderLayout::NewLayout, Run()); });
+        FailReplaceStepForTesting(TReplaceStep::None);
+        if (c.replaced) {
+            EXPECT_EQ(message, "(no exception)");
+            EXPECT_EQ(Content(file), ea1_);
+        } else {
+            EXPECT_EQ(message, "Cannot create file \"" + ToUtf8(file) + "\". " +
+                                   ToUtf8(TrimmedSystemText(c.refusal)));
+            EXPECT_EQ(Content(file), kOldContent);
+        }
+        EXPECT_EQ(ListFolder(folder), std::vector<Text>{u"Pilot-Pack.dll"});
+    }
+}
+
+// Old files that earlier runs renamed aside are removed from the folders a run writes into,
+// by their name pattern alone; names that only look alike, folders, and the folders the
+// run does not write into are left alone.
+TEST_F(InstallerTest, FilesRenamedAsideByEarlierRunsAreRemovedByTheirNameOnly) {
+    const Text target = temp_.MakeFolder(u"MT4");
+    const Text libraries = temp_.MakeFolder(u"MT4\\MQL4\\Libraries");
+    const Text files = temp_.MakeFolder(u"MT4\\MQL4\\Files");
+    const std::vector<Text> ours = {u"Pilot-Pack.dll.~orv0123456789ab.old",
+                                    u"Older.dll.~orvfedcba987654.old"};
+    const std::vector<Text> others = {u"Pilot-Pack.dll.~orvABCDEF012345.old",
+                                      u"Pilot-Pack.dll.~orv0123456789a.old",
+                                      u"Notes.~orv0123456789ab.old.txt"};
+    for (const Text& name : ours)
+        WriteFileBytes(libraries + name, kOldContent);
+    ASSERT_TRUE(SetFileAttributesW(W(libraries + ours[0]), FILE_ATTRIBUTE_HIDDEN));
+    for (const Text& name : others)
+        WriteFileBytes(libraries + name, kOldContent);
+    temp_.MakeFolder(u"MT4\\MQL4\\Libraries\\Folder.~orv0123456789ab.old");
+    WriteFileBytes(files + ours[0], kOldContent);
+    SetManifest({u"library:dll1 Pilot-Pack.dll"});
+
+    result_ = InstallPackageInto(target, TFolderLayout::NewLayout, Run());
+
+    EXPECT_EQ(Content(libraries + u"Pilot-Pack.dll"), ea1_);
+    std::vector<Text> expected = {u"MQL4\\",
+                                  u"MQL4\\Files\\",
+                                  u"MQL4\\Files\\" + ours[0],
+                                  u"MQL4\\Libraries\\",
+                                  u"MQL4\\Libraries\\Pilot-Pack.dll",
+                                  u"MQL4\\Libraries\\Folder.~orv0123456789ab.old\\"};
+    for (const Text& name : others)
+        expected.push_back(u"MQL4\\Libraries\\" + name);
+    EXPECT_EQ(ListTree(target), Sorted(expected));
+}
+
 TEST_F(InstallerTest, MissingDriveFailsEveryLineButTheRunGoesOn) {
     const Text missing = FolderOnMissingDrive();
     ASSERT_FALSE(missing.empty());

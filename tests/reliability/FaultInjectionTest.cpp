@@ -7,8 +7,10 @@
 // mounted-faults.sh, which mounts them and names them in ORV_SMALL_DISK and
 // ORV_READONLY_ROOT; elsewhere those tests are skipped.
 #include "tests/support/TestProcess.h"
+#include "install/AsideName.h"
 #include "install/InstallerTesting.h"
 #include "install/Payload.h"
+#include "base/WinFile.h"
 #include "base/WinSystem.h"
 #include "tests/support/TestFiles.h"
 #include "tests/wizard/WizardTestSupport.h"
@@ -194,6 +196,53 @@ void ExpectFailedAndClosed(const TRunOutcome& outcome) {
     EXPECT_FALSE(outcome.windowVisible);
 }
 
+// Another program, a process of its own, holding a file until it is released:
+// reliability_hold_file (open without sharing) or reliability_load_library (loaded as a
+// DLL). Both take the file and the names of a ready and a release event.
+class THoldingProgram {
+public:
+    THoldingProgram(const Text& program, const Text& file) {
+        const Text suffix = FromUtf8(std::to_string(GetCurrentProcessId()));
+        const Text readyName = u"orv-hold-ready-" + suffix;
+        const Text releaseName = u"orv-hold-release-" + suffix;
+        ready_ = CreateEventW(nullptr, TRUE, FALSE, W(readyName));
+        release_ = CreateEventW(nullptr, TRUE, FALSE, W(releaseName));
+        if (ready_ && release_)
+            process_.emplace(u"\"" + ExeFolder() + program + u".exe\" \"" + file + u"\" " +
+                             readyName + u" " + releaseName);
+    }
+    ~THoldingProgram() {
+        Release();
+        if (ready_)
+            CloseHandle(ready_);
+        if (release_)
+            CloseHandle(release_);
+    }
+    THoldingProgram(const THoldingProgram&) = delete;
+    THoldingProgram& operator=(const THoldingProgram&) = delete;
+
+    // Whether the program holds the file.
+    bool Holding() {
+        return process_ && process_->Started() &&
+               WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0;
+    }
+    bool Running() const {
+        return process_ && WaitForSingleObject(process_->Handle(), 0) == WAIT_TIMEOUT;
+    }
+    // Lets the program end; its exit code.
+    std::optional<DWORD> Release() {
+        if (!process_)
+            return std::nullopt;
+        SetEvent(release_);
+        return process_->WaitForExit();
+    }
+
+private:
+    HANDLE ready_ = nullptr;
+    HANDLE release_ = nullptr;
+    std::optional<TChildProcess> process_;
+};
+
 class WriteFaults : public testing::Test {
 protected:
     void SetUp() override {
@@ -249,24 +298,13 @@ TEST_F(WriteFaults, FileHeldOpenByAnotherProgramStopsTheRunAndStays) {
     ASSERT_TRUE(package.Loaded());
     const Text file = target_ + u"MQL4\\Experts\\Pilot-Pack.ex4";
     WriteFileBytes(file, kOldContent);
-    const Text suffix = FromUtf8(std::to_string(GetCurrentProcessId()));
-    const Text readyName = u"orv-hold-ready-" + suffix;
-    const Text releaseName = u"orv-hold-release-" + suffix;
-    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, W(readyName));
-    const HANDLE release = CreateEventW(nullptr, TRUE, FALSE, W(releaseName));
-    ASSERT_TRUE(ready && release);
-    TChildProcess holder(u"\"" + ExeFolder() + u"reliability_hold_file.exe\" \"" + file + u"\" " +
-                         readyName + u" " + releaseName);
-    ASSERT_TRUE(holder.Started());
-    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0) << "the file was not held";
+    THoldingProgram holder(u"reliability_hold_file", file);
+    ASSERT_TRUE(holder.Holding()) << "the file was not held";
     const TTreeState before = TreeState(target_);
 
     const TRunOutcome outcome = InstallWithTheWizard(target_);
 
-    SetEvent(release);
-    EXPECT_EQ(holder.WaitForExit(), 0u);
-    CloseHandle(ready);
-    CloseHandle(release);
+    EXPECT_EQ(holder.Release(), 0u);
     ExpectStoppedOnPage3(outcome, CannotCreate(file, ERROR_SHARING_VIOLATION));
     EXPECT_EQ(outcome.log, Extracting(target_, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
     EXPECT_EQ(TreeState(target_), before);
@@ -322,6 +360,250 @@ TEST_F(WriteFaults, LinkPlantedByTheUserIsRefusedWhereOwnersCount) {
     DeleteFileW(W(system + u"Pilot-Pack.ex4"));
     RemoveDirectoryW(W(system));
 }
+
+// ---------------------------------------------------------------- a library the terminal has
+// loaded
+
+namespace {
+
+// A folder from which a terminal loads the DLLs of its experts, one row per layout: the
+// folder made in the target to choose the layout (none: the old layout), the library
+// folder and the expert below the target, and the test package with that expert and its
+// DLL for that terminal.
+struct TLibraryFolder {
+    const char* name;
+    const char16_t* layoutFolder;
+    const char16_t* libraries;
+    const char16_t* expert;
+    const char16_t* package;
+};
+void PrintTo(const TLibraryFolder& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const TLibraryFolder kLibraryFolders[] = {
+    {"MT4", u"MQL4", u"MQL4\\Libraries\\", u"MQL4\\Experts\\Pilot-Pack.ex4", u"package_library"},
+    {"MT4OldLayout", nullptr, u"experts\\libraries\\", u"experts\\Pilot-Pack.ex4",
+     u"package_library"},
+    {"MT5", u"MQL5", u"MQL5\\Libraries\\", u"MQL5\\Experts\\Pilot-Pack.ex5", u"package_library5"},
+};
+
+const wchar_t* const kSessionManager = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t* const kPendingOperations = L"PendingFileRenameOperations";
+
+// The entries of the system's list of renames and deletions at the next restart.
+std::vector<Text> PendingOperations() {
+    DWORD size = 0;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingOperations, RRF_RT_REG_MULTI_SZ,
+                     nullptr, nullptr, &size) != ERROR_SUCCESS)
+        return {};
+    std::vector<wchar_t> data(size / sizeof(wchar_t) + 1);
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingOperations, RRF_RT_REG_MULTI_SZ,
+                     nullptr, data.data(), &size) != ERROR_SUCCESS)
+        return {};
+    // Pairs of a path and its new path, empty for a deletion; an empty path ends the list.
+    std::vector<Text> entries;
+    const size_t count = size / sizeof(wchar_t);
+    for (size_t i = 0; i < count && data[i];) {
+        for (int k = 0; k < 2; ++k) {
+            entries.push_back(i < count ? FromW(data.data() + i) : Text());
+            i += entries.back().size() + 1;
+        }
+    }
+    return entries;
+}
+
+// Takes the pairs whose first entry lies below the folder out of that list again, so that
+// no later restart of the test prefix acts on them.
+void ForgetPendingOperationsBelow(const Text& folder) {
+    const std::vector<Text> entries = PendingOperations();
+    std::vector<wchar_t> kept;
+    for (size_t i = 0; i + 1 < entries.size(); i += 2) {
+        if (entries[i].starts_with(u"\\??\\" + folder))
+            continue;
+        for (size_t k = i; k < i + 2; ++k) {
+            kept.insert(kept.end(), W(entries[k]), W(entries[k]) + entries[k].size());
+            kept.push_back(0);
+        }
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    if (kept.empty()) {
+        RegDeleteValueW(key, kPendingOperations);
+    } else {
+        kept.push_back(0);
+        RegSetValueExW(key, kPendingOperations, 0, REG_MULTI_SZ,
+                       reinterpret_cast<const BYTE*>(kept.data()),
+                       static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+    }
+    RegCloseKey(key);
+}
+
+// The names in a folder, split into those the user sees and the hidden ones.
+std::pair<std::vector<Text>, std::vector<Text>> VisibleAndHidden(const Text& folder) {
+    std::pair<std::vector<Text>, std::vector<Text>> names;
+    for (const Text& name : ListFolder(folder)) {
+        const DWORD attributes = GetFileAttributesW(W(folder + name));
+        (attributes & FILE_ATTRIBUTE_HIDDEN ? names.second : names.first).push_back(name);
+    }
+    return names;
+}
+
+// The run that ended normally: "Done" after the package's lines, no box, Next enabled on
+// page 3 for page 4.
+void ExpectDone(const TRunOutcome& outcome, std::vector<Text> lines) {
+    lines.push_back(u"Done");
+    EXPECT_TRUE(outcome.dialogs.empty());
+    EXPECT_EQ(outcome.log, lines);
+    EXPECT_EQ(outcome.page, PageCopy);
+    EXPECT_TRUE(outcome.nextEnabled);
+}
+
+class LibraryInUse : public WriteFaults, public testing::WithParamInterface<TLibraryFolder> {
+protected:
+    void SetUp() override {
+        WriteFaults::SetUp();
+        const TLibraryFolder& row = GetParam();
+        RemoveTree(target_ + u"MQL4");
+        if (row.layoutFolder)
+            temp_.MakeFolder(Text(u"MT4\\") + row.layoutFolder);
+        libraries_ = temp_.MakeFolder(Text(u"MT4\\") + row.libraries);
+        dll_ = libraries_ + u"Pilot-Pack.dll";
+        expert_ = target_ + row.expert;
+        ASSERT_TRUE(CopyTo(ExeFolder() + u"reliability_answering_dll.dll", dll_));
+        oldDll_ = Content(dll_);
+        lines_ = Extracting(target_, {Text(row.expert), Text(row.libraries) + u"Pilot-Pack.dll"});
+    }
+    void TearDown() override {
+        FailReplaceStepForTesting(TReplaceStep::None);
+        CheckLinksForTesting(std::nullopt);
+        SetLinkOwnerLookupForTesting(nullptr);
+        ForgetPendingOperationsBelow(temp_.Path());
+        WriteFaults::TearDown();
+    }
+
+    // The package's files, and nothing else, in the target.
+    std::vector<Text> PackageTree() const {
+        const Text expert = GetParam().expert;
+        std::vector<Text> tree{expert.substr(0, expert.rfind(u'\\') + 1), expert,
+                               Text(GetParam().libraries),
+                               Text(GetParam().libraries) + u"Pilot-Pack.dll"};
+        if (GetParam().layoutFolder)
+            tree.push_back(Text(GetParam().layoutFolder) + u"\\");
+        std::sort(tree.begin(), tree.end());
+        return tree;
+    }
+
+    std::string Payload(const Text& resource) {
+        const auto bytes = OpenPayloadResource(resource, WizardResourceModule()).Bytes();
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    Text libraries_;
+    Text dll_;
+    Text expert_;
+    std::string oldDll_;
+    std::vector<Text> lines_;
+};
+
+} // namespace
+
+// The terminal runs with the product's DLL loaded (a real program that loaded the real DLL
+// from the library folder): the update completes as usual, the new bytes stand under the
+// DLL's name, the program still runs on its copy, which still answers, and the old file
+// lies hidden beside it, marked for deletion at the next restart. After the program ended
+// the next installation leaves the package's files and nothing else. Once the mark is
+// made, once the system refuses it (the install completes all the same); once with the
+// link rule applied, every link level owned by Administrators, as on Windows.
+TEST_P(LibraryInUse, UpdateCompletesAndTheNextInstallRemovesTheOldFile) {
+    TPackage package(GetParam().package);
+    ASSERT_TRUE(package.Loaded());
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "marked for deletion, links by the platform"
+                            : "mark refused, links checked");
+        if (!marked) {
+            FailReplaceStepForTesting(TReplaceStep::MarkForDeletion, ERROR_ACCESS_DENIED);
+            CheckLinksForTesting(true);
+            SetLinkOwnerLookupForTesting([](HANDLE) { return Text(u"S-1-5-32-544"); });
+        }
+        THoldingProgram terminal(u"reliability_load_library", dll_);
+        ASSERT_TRUE(terminal.Holding()) << "the DLL was not loaded";
+
+        const TRunOutcome update = InstallWithTheWizard(target_);
+
+        ExpectDone(update, lines_);
+        EXPECT_EQ(Content(dll_), Payload(u"file1"));
+        EXPECT_EQ(Content(expert_), Payload(u"ea1"));
+        EXPECT_TRUE(terminal.Running());
+        const auto [visible, hidden] = VisibleAndHidden(libraries_);
+        EXPECT_EQ(visible, std::vector<Text>{u"Pilot-Pack.dll"});
+        ASSERT_EQ(hidden.size(), 1u);
+        EXPECT_TRUE(IsAsideFileName(hidden[0])) << ToUtf8(hidden[0]);
+        EXPECT_TRUE(hidden[0].starts_with(u"Pilot-Pack.dll.")) << ToUtf8(hidden[0]);
+        EXPECT_EQ(Content(libraries_ + hidden[0]), oldDll_);
+        const std::vector<Text> pending = PendingOperations();
+        const auto mark = std::find(pending.begin(), pending.end(),
+                                    u"\\??\\" + FullPathName(libraries_ + hidden[0]));
+        EXPECT_EQ(mark != pending.end(), marked);
+        if (mark != pending.end()) {
+            ASSERT_NE(mark + 1, pending.end());
+            EXPECT_EQ(mark[1], u"") << "not a deletion";
+        }
+        EXPECT_EQ(terminal.Release(), 41u) << "the program's copy did not answer";
+
+        const TRunOutcome next = InstallWithTheWizard(target_);
+        ExpectDone(next, lines_);
+        EXPECT_EQ(ListTree(target_), PackageTree());
+        EXPECT_EQ(Content(dll_), Payload(u"file1"));
+
+        FailReplaceStepForTesting(TReplaceStep::None);
+        CheckLinksForTesting(std::nullopt);
+        SetLinkOwnerLookupForTesting(nullptr);
+        ASSERT_TRUE(CopyTo(ExeFolder() + u"reliability_answering_dll.dll", dll_));
+    }
+}
+
+// The steps after the DLL was found in use fail: the old DLL is renamed aside but the new
+// file cannot be moved in (the old one goes back under its name, with its attributes, and
+// the move's failure is shown with the system's text), or the old DLL cannot be renamed
+// aside (the box says what it said before the file in use could be replaced). Either way
+// the library folder is as it was, and the program's copy still answers.
+TEST_P(LibraryInUse, FailureAfterTheDllWasFoundInUseLeavesTheOldDll) {
+    TPackage package(GetParam().package);
+    ASSERT_TRUE(package.Loaded());
+    const struct {
+        const char* name;
+        TReplaceStep step;
+        DWORD injected;
+        DWORD shown;
+    } faults[] = {
+        {"move-in refused", TReplaceStep::MoveIn, ERROR_WRITE_PROTECT, ERROR_WRITE_PROTECT},
+        {"rename aside refused", TReplaceStep::RenameAside, ERROR_ACCESS_DENIED,
+         ERROR_SHARING_VIOLATION},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        THoldingProgram terminal(u"reliability_load_library", dll_);
+        ASSERT_TRUE(terminal.Holding()) << "the DLL was not loaded";
+        const TTreeState before = TreeState(libraries_);
+        FailReplaceStepForTesting(fault.step, fault.injected);
+
+        const TRunOutcome outcome = InstallWithTheWizard(target_);
+        FailReplaceStepForTesting(TReplaceStep::None);
+
+        ExpectStoppedOnPage3(outcome, CannotCreate(dll_, fault.shown));
+        EXPECT_EQ(outcome.log, lines_);
+        EXPECT_EQ(TreeState(libraries_), before);
+        EXPECT_EQ(Content(dll_), oldDll_);
+        EXPECT_EQ(GetFileAttributesW(W(dll_)) & FILE_ATTRIBUTE_HIDDEN, 0u);
+        EXPECT_TRUE(terminal.Running());
+        EXPECT_EQ(terminal.Release(), 41u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryFolders, LibraryInUse, testing::ValuesIn(kLibraryFolders),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a payload missing mid-run
 
