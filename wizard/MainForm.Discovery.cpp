@@ -2,16 +2,11 @@
 // start-up, then the timer starts the walk of the Program Files tree for terminal.exe, whose
 // events fill the destination list and move the progress bar.
 #include "MainForm.h"
+#include "SetupSteps.h"
 #include "base/PathText.h"
-#include "discovery/Discovery.h"
 
 void TMainForm::PrepareDiscovery() {
-    WizardState.DataFolderList = std::make_unique<TextList>();
-    WizardState.OriginFolderList = std::make_unique<TextList>();
-    const TDiscoveryFolders folders = DecideDiscoveryFolders(ReadDiscoverySources());
-    WizardState.ProgramFilesFolder = folders.ProgramFilesFolder;
-    PairDataFolders(folders.TerminalDataRoot, *WizardState.DataFolderList,
-                    *WizardState.OriginFolderList);
+    const TDiscoveryFolders folders = PrepareDiscoveryLists();
     TreeScanner->SetInitialDirectory(folders.StartFolder);
     if (folders.WalkStarts)
         Timer1->SetEnabled(true);
@@ -34,7 +29,7 @@ void TMainForm::Timer1Timer(TComponent*) {
 }
 
 void TMainForm::TreeScannerFileFound(TComponent*) {
-    const Text folder = IncludeTrailingDelimiter(ExtractFileDir(TreeScanner->FileFound()));
+    const Text folder = FoundTerminalFolder(TreeScanner->FileFound());
     if (CLB->IndexOfExact(folder) < 0)
         CLB->Add(folder);
 }
