@@ -284,8 +284,9 @@ private:
                     const TNotifyEvent searchDone = form.TreeScanner->OnSearchDone;
                     form.TreeScanner->OnSearchDone = [&, searchDone](TComponent* sender) {
                         RaiseEvent(searchDone, sender);
-                        // The window was closed during the walk: the program is ending.
-                        if (closed)
+                        // The window was closed during the walk (the program is ending), or
+                        // the search goes on.
+                        if (closed || window->WizardPage() != PageWelcome)
                             return;
                         AddFolders(*window);
                         if (silent)
