@@ -368,4 +368,53 @@ TEST_F(UnattendedProcess, SilentShowsItsPagesAndEndsByItself) {
     EXPECT_EQ(lines->back(), u"Exit code 0: installed");
 }
 
+// Without /SILENT or /VERYSILENT the trader drives the window; the /DIR folder is on the
+// list already, checked, and the log and the exit code tell the outcome: 0 after the copy,
+// 2 when the window is closed before it.
+TEST_F(UnattendedProcess, TheTraderDrivesTheWindowWithDirAndLog) {
+    Terminal(u"MetaTrader 4");
+    for (const bool install : {true, false}) {
+        SCOPED_TRACE(install ? "installing" : "closing on page 2");
+        DeleteFileW(W(log));
+        RemoveTree(plain);
+        HWND form = nullptr;
+        int stage = 0;
+        const auto button = [&](const wchar_t* caption) {
+            return FindWindowExW(form, nullptr, L"Button", caption);
+        };
+        const auto ready = [&](HWND b) { return b && IsWindowVisible(b) && IsWindowEnabled(b); };
+        const TRun run =
+            Start(kWizard, u"/DIR=\"" + plain + u"\" /LOG=\"" + log + u"\"", [&](DWORD id) {
+                if (!form && !(form = FindProcessWindow(id, L"OrvForm")))
+                    return;
+                HWND next = button(L"&Next");
+                // Page 1, then page 2 with the folder checked (Next enabled), then the end
+                // of the copy, then Finish.
+                if (stage == 0 && ready(next) && !IsWindowVisible(button(L"&Browse..."))) {
+                    PostMessageW(next, BM_CLICK, 0, 0);
+                    stage = 1;
+                } else if (stage == 1 && ready(next) && IsWindowVisible(button(L"&Browse..."))) {
+                    PostMessageW(install ? next : form, install ? BM_CLICK : WM_CLOSE, 0, 0);
+                    stage = 2;
+                } else if (stage == 2 && ready(next) && !IsWindowVisible(button(L"&Browse..."))) {
+                    PostMessageW(next, BM_CLICK, 0, 0);
+                    stage = 3;
+                } else if (stage == 3 && ready(button(L"Finish"))) {
+                    PostMessageW(button(L"Finish"), BM_CLICK, 0, 0);
+                    stage = 4;
+                }
+            });
+        EXPECT_EQ(run.exitCode, install ? 0u : 2u);
+        EXPECT_EQ(PathExists(plain + u"\\experts\\Pilot-Pack.ex4"), install);
+        const auto lines = LogLines(log);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->back(), install ? Text(u"Exit code 0: installed")
+                                         : Text(u"Exit code 2: cancelled before the copy; "
+                                                u"nothing was installed"));
+        if (install) {
+            EXPECT_EQ(lines->front(), u"Extracting ... " + plain + u"\\experts\\Pilot-Pack.ex4");
+        }
+    }
+}
+
 } // namespace
