@@ -5,6 +5,7 @@
 #include "Registry.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
+#include "base/Platform.h"
 #include "base/WinFile.h"
 #include "base/WinSystem.h"
 
@@ -113,6 +114,7 @@ TDiscoverySources ReadDiscoverySources() {
     sources.AppDataVariable = EnvironmentVariable(L"APPDATA");
     sources.SystemDriveVariable = EnvironmentVariable(L"SystemDrive");
     sources.WindirVariable = EnvironmentVariable(L"windir");
+    sources.ProgramW6432Variable = EnvironmentVariable(L"ProgramW6432");
     return sources;
 }
 
@@ -141,6 +143,12 @@ TDiscoveryFolders DecideDiscoveryFolders(const TDiscoverySources& sources) {
     else
         folders.StartFolder = u"C:\\";
     folders.WalkStarts = DirectoryExists(folders.StartFolder);
+
+    const Text second = sources.ProgramW6432Variable.empty() ? Text(u"C:\\Program Files")
+                                                             : sources.ProgramW6432Variable;
+    const Text first = UpperCase(IncludeTrailingDelimiter(folders.StartFolder));
+    if (DirectoryExists(second) && !UpperCase(IncludeTrailingDelimiter(second)).starts_with(first))
+        folders.SecondStartFolder = second;
     return folders;
 }
 

@@ -18,6 +18,9 @@ struct TDiscoverySources {
     Text AppDataVariable;
     Text SystemDriveVariable;
     Text WindirVariable;
+    // ProgramW6432: the Program Files folder for 64-bit programs, set in the 32-bit and the
+    // 64-bit processes of 64-bit Windows.
+    Text ProgramW6432Variable;
 };
 
 // The registry values and the environment of this process. A missing ProgramFilesDir or
@@ -38,6 +41,11 @@ struct TDiscoveryFolders {
     // root, else "C:\"; the walk runs only when that folder exists.
     Text StartFolder;
     bool WalkStarts = false;
+    // Where a second walk starts when the package has MT5 files: the 64-bit Program Files
+    // folder (ProgramW6432, else "C:\Program Files"). Empty when it does not exist, or
+    // is the start folder of the first walk or lies inside it (that walk finds its
+    // terminals already).
+    Text SecondStartFolder;
 };
 
 // Decides the folders; asks the file system only whether folders exist.

@@ -398,19 +398,23 @@ bool IsTrustedLinkOwner(const Text& ownerSid) {
     return std::find(std::begin(trusted), std::end(trusted), ownerSid) != std::end(trusted);
 }
 
-TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout,
-                                  const TInstallRun& run) {
+namespace {
+
+// Writes the lines of one manifest into the target, each into the subfolder its type has
+// in that platform's layout.
+TInstallResult InstallManifestInto(const Text& target, const TextList& manifest, TPlatform platform,
+                                   TFolderLayout layout, const TInstallRun& run) {
     TInstallResult result;
     const bool checkLinks = CheckLinks();
     TCheckedFolders checkedFolders(target);
-    const int count = run.ManifestList.Count();
+    const int count = manifest.Count();
     for (int i = 0; i < count; ++i) {
-        const Text& line = run.ManifestList[i];
+        const Text& line = manifest[i];
         if (line.empty())
             continue;
         const TManifestEntry entry = ParseManifestLine(line);
-        const Text destination = IncludeTrailingDelimiter(IncludeTrailingDelimiter(target) +
-                                                          SubfolderForType(entry.type, layout));
+        const Text destination = IncludeTrailingDelimiter(
+            IncludeTrailingDelimiter(target) + SubfolderForType(entry.type, platform, layout));
         if (run.Log)
             run.Log(u"Extracting ... " + destination + entry.fileName);
 
@@ -437,19 +441,52 @@ TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout,
     return result;
 }
 
-TInstallResult InstallCheckedFolders(const std::vector<Text>& checkedFolders,
+} // namespace
+
+TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout,
+                                  const TInstallRun& run) {
+    return InstallManifestInto(target, run.ManifestList, TPlatform::MT4, layout, run);
+}
+
+TInstallResult InstallPackageInto(const Text& target, TPlatform platform, TFolderLayout layout,
+                                  const TInstallRun& run) {
+    if (platform == TPlatform::MT4)
+        return InstallPackageInto(target, layout, run);
+    if (!run.Manifest5List)
+        return {};
+    return InstallManifestInto(target, *run.Manifest5List, platform, layout, run);
+}
+
+TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedFolders,
                                      const TInstallRun& run) {
     TInstallResult result;
-    for (const Text& folder : checkedFolders) {
-        const Text target = IncludeTrailingDelimiter(folder);
+    for (const TCheckedFolder& checked : checkedFolders) {
+        const Text target = IncludeTrailingDelimiter(checked.Folder);
         const int k = run.OriginFolderList.IndexOf(target);
         if (k >= 0 && k <= run.DataFolderList.Count() - 1)
-            result.FilesMissing +=
-                InstallPackageInto(run.DataFolderList[k], TFolderLayout::NewLayout, run)
-                    .FilesMissing;
+            result.FilesMissing += InstallPackageInto(run.DataFolderList[k], checked.Platform,
+                                                      TFolderLayout::NewLayout, run)
+                                       .FilesMissing;
         const TFolderLayout layout =
             FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
-        result.FilesMissing += InstallPackageInto(target, layout, run).FilesMissing;
+        result.FilesMissing +=
+            InstallPackageInto(target, checked.Platform, layout, run).FilesMissing;
     }
     return result;
+}
+
+TFolderSigns ReadFolderSigns(const Text& folder) {
+    const Text root = IncludeTrailingDelimiter(folder);
+    return {.Terminal64Exe = FileExists(root + u"terminal64.exe"),
+            .TerminalExe = FileExists(root + u"terminal.exe"),
+            .Mql4Folder = FolderExists(root + u"MQL4"),
+            .Mql5Folder = FolderExists(root + u"MQL5")};
+}
+
+TInstallResult InstallCheckedFolders(const std::vector<Text>& checkedFolders,
+                                     const TInstallRun& run) {
+    std::vector<TCheckedFolder> folders;
+    for (const Text& folder : checkedFolders)
+        folders.push_back({folder, TPlatform::MT4});
+    return InstallCheckedFolders(folders, run);
 }

@@ -4,10 +4,12 @@
 // loading the manifest, "Done", the after-copy texts, the buttons and the failure
 // message); in between it hands the checked folders to InstallCheckedFolders:
 //
-//     const TextList manifest = LoadManifest();
-//     TInstallRun run{.ManifestList = manifest, .OriginFolderList = OriginFolderList,
-//                     .DataFolderList = DataFolderList,
+//     const TextList manifest = LoadManifest();                  // "list": MT4 folders
+//     const TextList manifest5 = LoadManifest(TPlatform::MT5);   // "list5": MT5 folders
+//     TInstallRun run{.ManifestList = manifest, .Manifest5List = &manifest5,
+//                     .OriginFolderList = OriginFolderList, .DataFolderList = DataFolderList,
 //                     .Log = [&](const Text& line) { /* append line to Log */ }};
+//     // Each checked folder with its platform (TerminalPlatform.h).
 //     const TInstallResult result = InstallCheckedFolders(checkedFolders, run);
 //
 // Failures of a line that are not reported at once (a folder that cannot be made, a file
@@ -18,6 +20,7 @@
 #pragma once
 
 #include "Manifest.h"
+#include "TerminalPlatform.h"
 #include "base/TextList.h"
 #include "base/WinFile.h"
 
@@ -31,8 +34,12 @@ using TInstallLog = std::function<void(const Text& line)>;
 
 // What an installation run works on; the caller owns all of it.
 struct TInstallRun {
-    // The manifest's lines; empty lines are skipped.
+    // The MT4 manifest's lines ("list"); empty lines are skipped. Pass an empty list for a
+    // package without one.
     const TextList& ManifestList;
+    // The MT5 manifest's lines ("list5"), read the same way; nullptr: the package has none,
+    // and MT5 folders get nothing.
+    const TextList* Manifest5List = nullptr;
     // Parallel lists from discovery: entry k of OriginFolderList is an installation folder,
     // entry k of DataFolderList its data folder, both with a trailing delimiter. Pass empty
     // lists when discovery made none: no folder then has a pair.
@@ -69,11 +76,31 @@ struct TInstallResult {
 // the target. Under Wine, where every file reports the user as owner, links are followed.
 TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout, const TInstallRun& run);
 
-// For each checked folder, in list order: its paired data folder first (always in
-// NewLayout), then the folder itself in NewLayout when it holds a "MQL4" folder, else in
-// OldLayout.
+// The same for a folder of that platform, with that platform's manifest: an MT4 folder
+// exactly as above with ManifestList; an MT5 folder with Manifest5List in the MT5 layout
+// (`layout` not asked; nothing is written when the run has no MT5 manifest).
+TInstallResult InstallPackageInto(const Text& target, TPlatform platform, TFolderLayout layout,
+                                  const TInstallRun& run);
+
+// A folder checked in the destination list and the platform decided for it.
+struct TCheckedFolder {
+    Text Folder;
+    TPlatform Platform = TPlatform::MT4;
+};
+
+// For each checked folder, in list order, with its platform's manifest: its paired data
+// folder first, then the folder itself. An MT4 pair: the data folder in NewLayout, the
+// folder in NewLayout when it holds a "MQL4" folder, else in OldLayout. An MT5 pair: both
+// in the MT5 layout.
+TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedFolders,
+                                     const TInstallRun& run);
+// Every folder as an MT4 folder.
 TInstallResult InstallCheckedFolders(const std::vector<Text>& checkedFolders,
                                      const TInstallRun& run);
+
+// What the folder (with or without a trailing delimiter) holds: "terminal64.exe" and
+// "terminal.exe" as files, "MQL4" and "MQL5" as folders (links followed).
+TFolderSigns ReadFolderSigns(const Text& folder);
 
 // Whether a junction or symbolic link may be followed by the copy step: its owner (a SID in
 // text form) is Administrators, SYSTEM or TrustedInstaller, as RedirectionGuard demands.

@@ -78,7 +78,35 @@ constexpr std::array<TSubfolderRow, 11> kSubfolders{{
     {u"other", u"", u""},
 }};
 
+constexpr std::array<TSubfolderRow, 12> kMt5Subfolders{{
+    {u"ea", u"MQL5\\Experts", {}},
+    {u"file", u"MQL5\\Files", {}},
+    {u"image", u"MQL5\\Images", {}},
+    {u"include", u"MQL5\\Include", {}},
+    {u"indicator", u"MQL5\\Indicators", {}},
+    {u"library", u"MQL5\\Libraries", {}},
+    {u"log", u"MQL5\\Logs", {}},
+    {u"preset", u"MQL5\\Presets", {}},
+    {u"project", u"MQL5\\Shared Projects", {}},
+    {u"script", u"MQL5\\Scripts", {}},
+    {u"service", u"MQL5\\Services", {}},
+    {u"other", u"", {}},
+}};
+
 } // namespace
+
+TextView ManifestResourceName(TPlatform platform) {
+    return platform == TPlatform::MT5 ? u"LIST5" : u"LIST";
+}
+
+Text SubfolderForType(TextView type, TPlatform platform, TFolderLayout layout) {
+    if (platform == TPlatform::MT4)
+        return SubfolderForType(type, layout);
+    for (const TSubfolderRow& row : kMt5Subfolders)
+        if (row.type == type)
+            return Text(row.newLayout);
+    return Text(u"MQL5");
+}
 
 Text SubfolderForType(TextView type, TFolderLayout layout) {
     const bool isNew = layout == TFolderLayout::NewLayout;
@@ -86,4 +114,22 @@ Text SubfolderForType(TextView type, TFolderLayout layout) {
         if (row.type == type)
             return Text(isNew ? row.newLayout : row.oldLayout);
     return isNew ? Text(u"MQL4") : Text();
+}
+
+TPackageKind PackageKindFor(bool hasList, bool hasList5) {
+    if (!hasList5)
+        return TPackageKind::Mt4Only;
+    return hasList ? TPackageKind::Mt4AndMt5 : TPackageKind::Mt5Only;
+}
+
+bool HasFilesFor(TPackageKind kind, TPlatform platform) {
+    switch (kind) {
+    case TPackageKind::Mt4Only:
+        return platform == TPlatform::MT4;
+    case TPackageKind::Mt5Only:
+        return platform == TPlatform::MT5;
+    case TPackageKind::Mt4AndMt5:
+        return true;
+    }
+    return false;
 }

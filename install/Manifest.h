@@ -1,5 +1,8 @@
-// The package manifest and the two folder layouts of a terminal. Pure text rules: no
+// The package manifests and the folder layouts of the terminals. Pure text rules: no
 // Windows headers, so they build natively and can be fuzzed.
+//
+// A package holds up to two manifests with one syntax: "LIST" for MetaTrader 4 terminals
+// and "LIST5" for MetaTrader 5 terminals.
 //
 // A manifest line reads "type:resource file name", as in "ea:ea1 Pilot-Pack.ex4". The
 // only separators are ":" and the space; nothing is trimmed, tabs are ordinary characters.
@@ -7,6 +10,7 @@
 
 #include "base/Text.h"
 
+#include <cstdint>
 #include <optional>
 
 // One line of the manifest, split into its three fields.
@@ -58,3 +62,30 @@ enum class TFolderLayout : bool { OldLayout = false, NewLayout = true };
 // folder itself. The type is matched exactly (letter case and spaces count); a type not in
 // the table goes to "MQL4" in NewLayout and to the target folder itself in OldLayout.
 Text SubfolderForType(TextView type, TFolderLayout layout);
+
+// The platform of a terminal folder and of a package's manifest.
+enum class TPlatform : uint8_t { MT4, MT5 };
+
+// The raw-data resource that holds the manifest of a platform: "LIST" for MT4, "LIST5" for
+// MT5. Resource names are found in any letter case.
+TextView ManifestResourceName(TPlatform platform);
+
+// The subfolder an entry of this type is written into in a folder of that platform. MT4
+// folders have the two layouts above (SubfolderForType(type, layout)); MT5 has one, and
+// `layout` is not asked: "ea" -> "MQL5\Experts", "file" -> "MQL5\Files", "image" ->
+// "MQL5\Images", "include" -> "MQL5\Include", "indicator" -> "MQL5\Indicators", "library"
+// -> "MQL5\Libraries", "log" -> "MQL5\Logs", "preset" -> "MQL5\Presets", "project" ->
+// "MQL5\Shared Projects", "script" -> "MQL5\Scripts", "service" -> "MQL5\Services", "other"
+// -> the target folder itself (empty), any other type -> "MQL5". Types match exactly, as
+// for MT4.
+Text SubfolderForType(TextView type, TPlatform platform, TFolderLayout layout);
+
+// Which platforms a package has files for, from the manifests it holds: "LIST" only (or no
+// manifest at all, which then fails as a missing "list") is an MT4 package, "LIST5" only an
+// MT5 package, both a package for both.
+enum class TPackageKind : uint8_t { Mt4Only, Mt5Only, Mt4AndMt5 };
+
+TPackageKind PackageKindFor(bool hasList, bool hasList5);
+
+// Whether a package of that kind has files for terminals of that platform.
+bool HasFilesFor(TPackageKind kind, TPlatform platform);

@@ -12,8 +12,26 @@ TPayloadView OpenPayloadResource(const Text& name, HMODULE module) {
     return {bytes.data(), bytes.size()};
 }
 
+namespace {
+
+// The resource name as the messages spell it: in small letters ("Resource list not found").
+Text ManifestName(TPlatform platform) {
+    return platform == TPlatform::MT5 ? u"list5" : u"list";
+}
+
+} // namespace
+
 TextList LoadManifest(HMODULE module) {
-    const TPayloadView view = OpenPayloadResource(u"list", module);
+    return LoadManifest(TPlatform::MT4, module);
+}
+
+TPackageKind PackageKindOf(HMODULE module) {
+    return PackageKindFor(HasResource(module, ManifestName(TPlatform::MT4)),
+                          HasResource(module, ManifestName(TPlatform::MT5)));
+}
+
+TextList LoadManifest(TPlatform platform, HMODULE module) {
+    const TPayloadView view = OpenPayloadResource(ManifestName(platform), module);
     TextList lines;
     for (Text& line : DecodeLines(view.Bytes()))
         lines.Add(std::move(line));

@@ -1,7 +1,8 @@
-// The package inside the executable: the manifest resource "list" and one raw-data
-// resource (RT_RCDATA) per file to install.
+// The package inside the executable: the manifest resource "list" (MT4), the optional
+// manifest "list5" (MT5) and one raw-data resource (RT_RCDATA) per file to install.
 #pragma once
 
+#include "Manifest.h"
 #include "base/TextList.h"
 
 #include <cstddef>
@@ -37,3 +38,10 @@ TPayloadView OpenPayloadResource(const Text& name, HMODULE module = nullptr);
 // The manifest: the resource "list" decoded (byte-order mark or ANSI code page) and split
 // into lines. Raises "Resource list not found" when the module has none.
 TextList LoadManifest(HMODULE module = nullptr);
+
+// The manifest of that platform: "list" or "list5" (ManifestResourceName), read exactly as
+// LoadManifest reads "list". Raises "Resource list5 not found" for a missing MT5 manifest.
+TextList LoadManifest(TPlatform platform, HMODULE module = nullptr);
+
+// Which manifests the module's package holds (PackageKindFor).
+TPackageKind PackageKindOf(HMODULE module = nullptr);

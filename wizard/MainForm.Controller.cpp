@@ -1,11 +1,17 @@
 // The wizard's spine: start-up, the page state machine, Next, Cancel and closing.
 #include "MainForm.h"
+#include "SetupSteps.h"
 #include "install/StartTerminal.h"
 #include "toolkit/Dialogs.h"
 
 void TMainForm::FormCreate(TComponent*) {
     LoadBranding();
-    ComposePageTexts(PageTexts, BrandingSettings);
+    // The manifests the package holds decide which terminals are searched and listed and
+    // how the texts name them.
+    ReadPackageKind();
+    WizardState.DestinationPlatforms.clear();
+    WizardState.SecondWalkFolder.clear();
+    ComposePageTexts(PageTexts, BrandingSettings, WizardState.PackageKind);
     ApplyBranding();
     ProgressBar1->SetRange(0, 26); // one step for each letter A to Z
     ShowPage(WizardPage());
@@ -30,8 +36,11 @@ void TMainForm::Button_NextClick(TComponent*) {
     if (page == PageFinished) {
         if (CheckBox_RunMT4->Checked()) {
             // Joined as they stand: a discovered folder ends in "\" already, which the file
-            // system reads as one delimiter.
-            const Text path = WizardState.RunTerminalFolder + u"\\terminal.exe";
+            // system reads as one delimiter. The program is that of the folder's platform.
+            const Text& folder = WizardState.RunTerminalFolder;
+            const Text path =
+                folder + u"\\" +
+                Text(TerminalProgramName(WizardState.RunTerminalPlatform, ReadFolderSigns(folder)));
             const DWORD attributes = GetFileAttributesW(W(path));
             if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
                 StartTerminal(path, Handle());
@@ -75,6 +84,9 @@ void TMainForm::FormClose(TComponent*) {
 }
 
 void TMainForm::TreeScannerSearchDone(TComponent*) {
+    // The end of the first of two walks: the second follows (Timer1Timer).
+    if (!WizardState.SecondWalkFolder.empty() && TreeScanner->Continue)
+        return;
     ProgressBar1->SetPosition(ProgressBar1->Max());
     SetWizardPage(PageWelcome);
     ShowPage(PageWelcome);

@@ -11,11 +11,11 @@ void TMainForm::RunInstallation() {
     WizardState.InstallFailed = 0;
     WizardState.InstallEnded = false;
 
-    std::vector<Text> checkedFolders;
+    std::vector<TCheckedFolder> checkedFolders;
     const int n = CLB->Count();
     for (int i = 0; i < n; ++i)
         if (CLB->Checked(i))
-            checkedFolders.push_back(CLB->Item(i));
+            checkedFolders.push_back({CLB->Item(i), DestinationPlatform(i)});
     const TInstallResult result =
         InstallIntoFolders(checkedFolders, [this](const Text& line) { Log->Add(line); });
     WizardState.InstallFailed = result.FilesMissing > 0 ? 1 : 0;

@@ -104,7 +104,7 @@ TMainForm::TMainForm(TComponent* owner)
     TreeScanner->OnDirectoryDone = Bind(this, &TMainForm::TreeScannerDirectoryDone);
     TreeScanner->OnSearchDone = Bind(this, &TMainForm::TreeScannerSearchDone);
     TreeScanner->OnFileFound = Bind(this, &TMainForm::TreeScannerFileFound);
-    SetTerminalMasks(*TreeScanner);
+    SetTerminalMasks(*TreeScanner, TPackageKind::Mt4Only);
 
     Timer1 = new TTimer(this);
     Timer1->Interval = 1000;

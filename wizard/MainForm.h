@@ -69,6 +69,11 @@ public:
     void TreeScannerFileFound(TComponent* Sender);
     void TreeScannerDirectoryDone(TComponent* Sender);
     void Button_MT4_Search_CancelClick(TComponent* Sender);
+    // Appends a folder to the destination list, unchecked, with the platform decided for it;
+    // gives its index. Every entry enters the list this way.
+    int AddDestination(const Text& folder, TPlatform platform);
+    // The platform of the entry at that index.
+    TPlatform DestinationPlatform(int index) const;
 
     // Copy step (MainForm.Install.cpp).
     void RunInstallation();

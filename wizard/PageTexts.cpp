@@ -9,23 +9,56 @@ Text NameAndLicense(const TBrandingSettings& b) {
     return b.ProductName + u" " + b.ProductLicense;
 }
 
+// The pieces of the texts that name the platforms, for each kind of package. An MT4
+// package keeps its texts as they always were; the others name their platforms in the
+// same places.
+struct TPlatformWords {
+    const char16_t* compatible; // the welcome page's "*** Compatible with ... ***"
+    const char16_t* listed;  // the destination page's "... platforms installed on your computer..."
+    const char16_t* restart; // the finished page's "You may need to restart ..."
+    const char16_t* folders; // the finished page's heading: "... to your chosen ... folders:"
+};
+
+constexpr TPlatformWords kMt4Words{
+    u"MT4 Build 600",
+    u"Metatrader platforms installed on your computer including the MT4 Build 600.",
+    u"Metatrader platform if it was running", u"MT4"};
+constexpr TPlatformWords kMt5Words{u"MT5", u"Metatrader 5 platforms installed on your computer.",
+                                   u"Metatrader 5 platform if it was running", u"MT5"};
+constexpr TPlatformWords kBothWords{
+    u"MT4 Build 600 and MT5",
+    u"Metatrader 4 and 5 platforms installed on your computer including the MT4 Build 600.",
+    u"Metatrader platforms if they were running", u"MT4 and MT5"};
+
+const TPlatformWords& WordsFor(TPackageKind kind) {
+    switch (kind) {
+    case TPackageKind::Mt5Only:
+        return kMt5Words;
+    case TPackageKind::Mt4AndMt5:
+        return kBothWords;
+    case TPackageKind::Mt4Only:
+        break;
+    }
+    return kMt4Words;
+}
+
 } // namespace
 
-void ComposePageTexts(TPageTexts& t, const TBrandingSettings& b) {
+void ComposePageTexts(TPageTexts& t, const TBrandingSettings& b, TPackageKind kind) {
     const Text product = NameAndLicense(b);
     const Text crlf(kCrLf);
+    const TPlatformWords& words = WordsFor(kind);
 
     t.WelcomeTitle = u"Welcome to the " + product + u" setup wizard";
     t.WelcomeText1 = u"This wizard will install the " + product + u" " + b.ProductVersion + u" " +
                      u"on your computer." + crlf + crlf +
                      u"Click Next to choose your installation folder." + crlf + crlf +
-                     u"*** Compatible with MT4 Build 600 ***" + crlf + crlf +
+                     u"*** Compatible with " + words.compatible + u" ***" + crlf + crlf +
                      u"Click Cancel to exit.";
     t.WelcomeText2.clear();
     t.DestinationTitle = u"Choose Destination Folder";
-    t.DestinationText1 = u"Below you see the list of Metatrader platforms installed on your "
-                         u"computer including the MT4 Build 600." +
-                         crlf + u"Please choose folder where to install " + product + u" " +
+    t.DestinationText1 = Text(u"Below you see the list of ") + words.listed + crlf +
+                         u"Please choose folder where to install " + product + u" " +
                          u"and click Next." + crlf + crlf +
                          u"You can also click Browse button and choose " +
                          u"installation folder that is not on this list.";
@@ -38,9 +71,8 @@ void ComposePageTexts(TPageTexts& t, const TBrandingSettings& b) {
     t.CopyDoneText2.clear();
     t.FinishedTitle = u"Installation finished";
     t.FinishedText1 = product + u" was successfully installed on your computer." + crlf + crlf +
-                      u"You may need to restart Metatrader platform " +
-                      u"if it was running during this installation." + crlf + crlf +
-                      u"Click Finish to close this window." + crlf;
+                      u"You may need to restart " + words.restart + u" during this installation." +
+                      crlf + crlf + u"Click Finish to close this window." + crlf;
     t.FinishedText2.clear();
 }
 
@@ -161,7 +193,7 @@ Text WrapToColumns(TextView text, int limit) {
 }
 
 TFinishedSummary SummarizeFinishedPage(std::span<const TDestinationEntry> entries,
-                                       const TBrandingSettings& branding) {
+                                       const TBrandingSettings& branding, TPackageKind kind) {
     TFinishedSummary summary;
     // Walking from the last entry up and inserting each line at the top leaves the
     // lines in list order; the first folder met is the last checked one.
@@ -176,6 +208,7 @@ TFinishedSummary SummarizeFinishedPage(std::span<const TDestinationEntry> entrie
     if (!summary.LogLines.empty())
         summary.LogLines.insert(summary.LogLines.begin(),
                                 NameAndLicense(branding) +
-                                    u" files were installed to your chosen MT4 folders:");
+                                    u" files were installed to your chosen " +
+                                    WordsFor(kind).folders + u" folders:");
     return summary;
 }

@@ -4,6 +4,7 @@
 
 #include "BrandingSettings.h"
 #include "base/Text.h"
+#include "install/Manifest.h"
 
 #include <span>
 #include <vector>
@@ -27,8 +28,11 @@ struct TPageTexts {
 };
 
 // Sets all fourteen texts from ProductName, ProductLicense and ProductVersion. The
-// separating spaces are always there, so empty values leave doubled spaces.
-void ComposePageTexts(TPageTexts& texts, const TBrandingSettings& branding);
+// separating spaces are always there, so empty values leave doubled spaces. The texts that
+// name the platforms (welcome, destination, finished) name those the package has files
+// for; an MT4 package gets the texts it always had.
+void ComposePageTexts(TPageTexts& texts, const TBrandingSettings& branding,
+                      TPackageKind kind = TPackageKind::Mt4Only);
 
 // Page 0 (Preparing) builds its texts on the spot.
 Text Page0Title();
@@ -62,5 +66,8 @@ struct TFinishedSummary {
     int CheckedCount = 0;
 };
 
+// The heading names the package's platforms: "... your chosen MT4 folders:", "MT5" or
+// "MT4 and MT5".
 TFinishedSummary SummarizeFinishedPage(std::span<const TDestinationEntry> entries,
-                                       const TBrandingSettings& branding);
+                                       const TBrandingSettings& branding,
+                                       TPackageKind kind = TPackageKind::Mt4Only);

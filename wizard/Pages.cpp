@@ -74,9 +74,15 @@ void TMainForm::ShowPage(int32_t page) {
         const int n = CLB->Count();
         for (int i = 0; i < n; ++i)
             entries.push_back({CLB->Item(i), CLB->Checked(i)});
-        summary = SummarizeFinishedPage(entries, BrandingSettings);
+        summary = SummarizeFinishedPage(entries, BrandingSettings, WizardState.PackageKind);
         Log->Clear();
         WizardState.RunTerminalFolder = summary.RunTerminalFolder;
+        // The platform of that folder: the last checked entry's.
+        for (int i = n - 1; i >= 0; --i)
+            if (entries[static_cast<size_t>(i)].Checked) {
+                WizardState.RunTerminalPlatform = DestinationPlatform(i);
+                break;
+            }
         for (const Text& line : summary.LogLines)
             Log->Add(line);
     }

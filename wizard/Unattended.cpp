@@ -167,7 +167,8 @@ private:
         if (s_.Unattended()) {
             // A package without manifest cannot be installed: said before any search.
             try {
-                LoadManifest(WizardResourceModule());
+                ReadPackageKind();
+                LoadPackageManifests();
             } catch (...) {
                 Application().HandleException();
                 return SetupCouldNotStart;
@@ -189,30 +190,43 @@ private:
             Application().HandleException();
             return SetupCouldNotStart;
         }
-        TextList folders;
+        // The destination list as the window would hold it, each entry with its platform.
+        std::vector<TCheckedFolder> folders;
+        TextList listed;
+        const auto add = [&](const Text& folder, TPlatform platform) {
+            folders.push_back({folder, platform});
+            listed.Add(folder);
+        };
         for (const Text& folder : s_.Folders)
-            folders.Add(folder);
+            add(folder, BrowsedPlatform(folder));
         if (s_.Folders.empty()) {
-            for (const Text& folder : WizardState.OriginFolderList->Items())
-                folders.Add(folder);
+            for (const TCheckedFolder& pair : ListedPairs())
+                add(pair.Folder, pair.Platform);
             if (found.WalkStarts) {
                 TTreeScanner scanner(nullptr);
-                SetTerminalMasks(scanner);
-                scanner.SetInitialDirectory(found.StartFolder);
+                SetTerminalMasks(scanner, WizardState.PackageKind);
                 scanner.OnFileFound = [&](TComponent*) {
                     const Text folder = FoundTerminalFolder(scanner.FileFound());
-                    if (folders.IndexOf(folder) < 0)
-                        folders.Add(folder);
+                    if (listed.IndexOf(folder) >= 0)
+                        return;
+                    if (const std::optional<TPlatform> platform = FoundTerminalPlatform(folder))
+                        add(folder, *platform);
                 };
                 try {
-                    scanner.ScanTree();
+                    // The Program Files tree, then the 64-bit one when it is walked too.
+                    for (const Text& start : {found.StartFolder, WizardState.SecondWalkFolder}) {
+                        if (start.empty())
+                            continue;
+                        scanner.SetInitialDirectory(start);
+                        scanner.ScanTree();
+                    }
                 } catch (...) {
                     Application().HandleException();
                     return SetupCouldNotStart;
                 }
             }
         }
-        if (folders.Count() == 0) {
+        if (folders.empty()) {
             // Next on the destination page with nothing checked.
             ShowWarning(u"Please choose at least one installation folder!");
             return SetupNothingToDo;
@@ -220,7 +234,7 @@ private:
         WizardState.InstallFailed = 0;
         WizardState.InstallEnded = false;
         try {
-            const TInstallResult result = InstallIntoFolders(folders.Items(), {});
+            const TInstallResult result = InstallIntoFolders(folders, {});
             WizardState.InstallFailed = result.FilesMissing > 0 ? 1 : 0;
             WizardState.InstallEnded = true;
         } catch (...) {

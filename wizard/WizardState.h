@@ -4,16 +4,28 @@
 #include "BrandingSettings.h"
 #include "PageTexts.h"
 #include "base/TextList.h"
+#include "install/Manifest.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct TWizardState {
-    // The folder whose terminal.exe Finish may start (the last checked entry).
+    // The platforms the package has files for: its manifests, read at start-up.
+    TPackageKind PackageKind = TPackageKind::Mt4Only;
+    // The folder whose terminal Finish may start (the last checked entry), and its platform.
     Text RunTerminalFolder;
+    TPlatform RunTerminalPlatform = TPlatform::MT4;
     // The Program Files folder the discovery decided on: the progress bar follows the
     // first letters of its subfolders during the walk.
     Text ProgramFilesFolder;
+    // The 64-bit Program Files folder, walked after the first one when the package has MT5
+    // files; empty: no second walk (none left, or the first walk covers it).
+    Text SecondWalkFolder;
+    // The folder the running walk started from, whose subfolders move the progress bar.
+    Text WalkFolder;
+    // The platform of each entry of the destination list, by index (AddDestination).
+    std::vector<TPlatform> DestinationPlatforms;
     // Terminal data folders and the installation folders their origin.txt names: one index
     // is one pair. From the discovery at start-up until the window closes.
     std::unique_ptr<TextList> DataFolderList;

@@ -4,6 +4,8 @@
 // environment at folders of its own in a temporary folder and puts them back when it ends.
 #include "TerminalTestSupport.h"
 #include "base/Exception.h"
+#include "base/Platform.h"
+#include "base/WinFile.h"
 #include "discovery/Discovery.h"
 #include "discovery/OriginFile.h"
 #include "toolkit/Application.h"
@@ -368,6 +370,40 @@ TEST_F(DiscoveryRules, AppDataFallsBackToTheEnvironment) {
     EXPECT_EQ(folders.TerminalDataRoot, envRoot);
     EXPECT_EQ(PairsIn(folders.TerminalDataRoot),
               (std::vector<Pair>{{envRoot + u"D\\", u"C:\\From Env\\"}}));
+}
+
+// The second walk, for packages with MT5 files: the 64-bit Program Files folder, unless the
+// first walk covers it or it does not exist.
+TEST_F(DiscoveryRules, SecondWalkIsThe64BitProgramFilesFolderUnlessTheFirstCoversIt) {
+    const Text inside = programFiles + u"\\Sub";
+    ASSERT_TRUE(MakeFolders(inside));
+    const struct {
+        const char* name;
+        Text programW6432; // empty: unset
+        Text expected;
+    } cases[] = {
+        {"ProgramW6432", programFiles64, programFiles64},
+        {"ProgramW6432 missing", temp.Path() + u"missing", u""},
+        {"the first walk's folder", programFiles, u""},
+        {"the first walk's folder in other case with a delimiter", UpperCase(programFiles) + u"\\",
+         u""},
+        {"inside the first walk's folder", inside, u""},
+        // A folder that merely begins with the first one's name is walked.
+        {"beside the first walk's folder", programFiles + u" Extra", programFiles + u" Extra"},
+    };
+    ASSERT_TRUE(MakeFolders(programFiles + u" Extra"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnvironment::Set(L"ProgramW6432", c.programW6432);
+        const TDiscoveryFolders folders = DecideDiscoveryFolders(ReadDiscoverySources());
+        EXPECT_EQ(folders.StartFolder, programFiles);
+        EXPECT_EQ(ToUtf8(folders.SecondStartFolder), ToUtf8(c.expected));
+    }
+    // Unset: "C:\Program Files" where it exists.
+    ScopedEnvironment::Unset(L"ProgramW6432");
+    const TDiscoveryFolders folders = DecideDiscoveryFolders(ReadDiscoverySources());
+    EXPECT_EQ(folders.SecondStartFolder,
+              FolderExists(u"C:\\Program Files") ? Text(u"C:\\Program Files") : Text());
 }
 
 } // namespace

@@ -150,10 +150,12 @@ protected:
     ScopedRegistryValue programFilesDir{HKEY_LOCAL_MACHINE, kCurrentVersion, u"ProgramFilesDir"};
     ScopedRegistryValue appDataDir{HKEY_CURRENT_USER, kShellFolders, u"AppData"};
     ScopedEnvironment environment{{L"ProgramFiles", L"ProgramFiles(x86)", L"APPDATA",
-                                   L"SystemDrive", L"windir", L"ORV_TEST_FOLDER"}};
-    // The Program Files folder the registry names (no trailing "\"), the roaming
+                                   L"SystemDrive", L"windir", L"ProgramW6432", L"ORV_TEST_FOLDER"}};
+    // The Program Files folder the registry names (no trailing "\"), the 64-bit one that
+    // ProgramW6432 names (walked for packages with MT5 files), the roaming
     // application-data folder, and the terminal data root below it.
     Text programFiles;
+    Text programFiles64;
     Text appData;
     Text dataRoot;
 
@@ -161,7 +163,10 @@ protected:
         programFiles = temp.Path() + u"Program Files (x86)";
         appData = temp.Path() + u"Roaming";
         dataRoot = appData + u"\\MetaQuotes\\Terminal\\";
+        programFiles64 = temp.Path() + u"Program Files";
         ASSERT_TRUE(MakeFolders(programFiles));
+        ASSERT_TRUE(MakeFolders(programFiles64));
+        ScopedEnvironment::Set(L"ProgramW6432", programFiles64);
         ASSERT_TRUE(MakeFolders(dataRoot));
         ASSERT_TRUE(programFilesDir.SetText(programFiles));
         ASSERT_TRUE(appDataDir.SetText(appData));

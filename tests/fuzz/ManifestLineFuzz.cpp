@@ -67,6 +67,18 @@ void CheckSubfolder(const Text& type) {
     }
     if (type != u"other")
         FUZZ_CHECK(!SubfolderForType(type, TFolderLayout::NewLayout).empty(), "type", type);
+
+    // MT5: one layout whatever the folder layout, always under "MQL5" but for "other";
+    // MT4 is the two-layout table.
+    const Text mt5 = SubfolderForType(type, TPlatform::MT5, TFolderLayout::NewLayout);
+    FUZZ_CHECK(mt5 == SubfolderForType(type, TPlatform::MT5, TFolderLayout::OldLayout), "type",
+               type);
+    FUZZ_CHECK(type == u"other" ? mt5.empty() : StartsWith(mt5, u"MQL5"), "type", type, "folder",
+               mt5);
+    FUZZ_CHECK(mt5.empty() || mt5.back() != u'\\', "type", type);
+    for (const TFolderLayout layout : {TFolderLayout::NewLayout, TFolderLayout::OldLayout})
+        FUZZ_CHECK(SubfolderForType(type, TPlatform::MT4, layout) == SubfolderForType(type, layout),
+                   "type", type);
 }
 
 } // namespace

@@ -72,6 +72,7 @@ protected:
 
     TInstallRun Run() {
         return TInstallRun{.ManifestList = manifest_,
+                           .Manifest5List = hasManifest5_ ? &manifest5_ : nullptr,
                            .OriginFolderList = origins_,
                            .DataFolderList = dataFolders_,
                            .Log = [this](const Text& line) { log_.push_back(line); }};
@@ -91,6 +92,8 @@ protected:
 
     TTempFolder temp_;
     TextList manifest_;
+    TextList manifest5_;
+    bool hasManifest5_ = false;
     TextList origins_;
     TextList dataFolders_;
     TInstallResult result_;
@@ -138,6 +141,77 @@ TEST_F(InstallerTest, PairedFolderGetsItsDataFolderFirstThenItself) {
               Tree({Under(u"Program Files\\", {}), Under(u"Program Files\\MetaTrader 4\\", tree),
                     Under(u"Terminal\\", {u"OTHER\\", u"OTHER\\origin.txt"}),
                     Under(u"Terminal\\ABC123\\", tree)}));
+}
+
+// Each checked folder gets its own platform's manifest, its paired data folder first, both
+// in the platform's layout; nothing of the other platform lands anywhere.
+TEST_F(InstallerTest, EachCheckedFolderGetsItsPlatformsManifestWithItsDataFolderFirst) {
+    const Text mt4 = temp_.MakeFolder(u"MT4");
+    temp_.MakeFolder(u"MT4\\MQL4");
+    const Text mt5 = temp_.MakeFolder(u"MT5");
+    const Text mt4Data = temp_.MakeFolder(u"Terminal\\A4");
+    const Text mt5Data = temp_.MakeFolder(u"Terminal\\B5");
+    origins_.Add(mt4);
+    dataFolders_.Add(mt4Data);
+    origins_.Add(mt5);
+    dataFolders_.Add(mt5Data);
+    SetManifest({u"ea:ea1 Pilot-Pack.ex4"});
+    for (const Text line : {u"ea:ea1 Pilot-Pack.ex5", u"service:file1 Pilot-Watch.ex5",
+                            u"project:file1 Pilot\\readme.txt", u"other:file1 readme.txt"})
+        manifest5_.Add(line);
+    hasManifest5_ = true;
+
+    result_ = InstallCheckedFolders(
+        std::vector<TCheckedFolder>{{mt5, TPlatform::MT5}, {mt4, TPlatform::MT4}}, Run());
+
+    const std::initializer_list<Text> mt5Files = {
+        u"MQL5\\Experts\\Pilot-Pack.ex5", u"MQL5\\Services\\Pilot-Watch.ex5",
+        u"MQL5\\Shared Projects\\Pilot\\readme.txt", u"readme.txt"};
+    const std::initializer_list<Text> mt4Files = {u"MQL4\\Experts\\Pilot-Pack.ex4"};
+    EXPECT_EQ(log_, Concat(Concat(Extracting(mt5Data, mt5Files), Extracting(mt5, mt5Files)),
+                           Concat(Extracting(mt4Data, mt4Files), Extracting(mt4, mt4Files))));
+    EXPECT_EQ(result_.FilesMissing, 0);
+    EXPECT_EQ(Content(mt5 + u"MQL5\\Experts\\Pilot-Pack.ex5"), ea1_);
+    EXPECT_EQ(Content(mt5Data + u"MQL5\\Services\\Pilot-Watch.ex5"), file1_);
+    const std::initializer_list<Text> mt5Tree = {u"MQL5\\",
+                                                 u"MQL5\\Experts\\",
+                                                 u"MQL5\\Experts\\Pilot-Pack.ex5",
+                                                 u"MQL5\\Services\\",
+                                                 u"MQL5\\Services\\Pilot-Watch.ex5",
+                                                 u"MQL5\\Shared Projects\\",
+                                                 u"MQL5\\Shared Projects\\Pilot\\",
+                                                 u"MQL5\\Shared Projects\\Pilot\\readme.txt",
+                                                 u"readme.txt"};
+    const std::initializer_list<Text> mt4Tree = {u"MQL4\\", u"MQL4\\Experts\\",
+                                                 u"MQL4\\Experts\\Pilot-Pack.ex4"};
+    EXPECT_EQ(ListTree(temp_.Path()), Tree({Under(u"MT4\\", mt4Tree),
+                                            Under(u"MT5\\", mt5Tree),
+                                            {u"Terminal\\"},
+                                            Under(u"Terminal\\A4\\", mt4Tree),
+                                            Under(u"Terminal\\B5\\", mt5Tree)}));
+}
+
+TEST_F(InstallerTest, Mt5FolderOfAPackageWithoutMt5ManifestGetsNothing) {
+    const Text mt5 = temp_.MakeFolder(u"MT5");
+    SetManifest(kSampleManifest);
+
+    result_ = InstallCheckedFolders(std::vector<TCheckedFolder>{{mt5, TPlatform::MT5}}, Run());
+
+    EXPECT_TRUE(log_.empty());
+    EXPECT_EQ(result_.FilesMissing, 0);
+    EXPECT_EQ(ListTree(temp_.Path()), Sorted({u"MT5\\"}));
+}
+
+TEST_F(InstallerTest, ReadFolderSignsSeesProgramsAsFilesAndSubfoldersAsFolders) {
+    const Text folder = temp_.MakeFolder(u"T");
+    EXPECT_EQ(ReadFolderSigns(folder), TFolderSigns{});
+    WriteFileBytes(folder + u"terminal64.exe", "x");
+    temp_.MakeFolder(u"T\\MQL5");
+    // A folder named like the program and a file named like the subfolder do not count.
+    temp_.MakeFolder(u"T\\terminal.exe");
+    WriteFileBytes(folder + u"MQL4", "x");
+    const TFolderSigns signs = ReadFolderSigns(folder.substr(0, folder.size() - 1));
+    EXPECT_EQ(signs, (TFolderSigns{.Terminal64Exe = true, .Mql5Folder = true}));
 }
 
 TEST_F(InstallerTest, UnpairedFolderWithoutMql4GetsTheOldLayout) {

@@ -1,4 +1,4 @@
-// Manifest lines and the type-to-subfolder table.
+// Manifest lines, the type-to-subfolder tables of both platforms and the package kinds.
 #include "install/Manifest.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +94,75 @@ INSTANTIATE_TEST_SUITE_P(
                     SubfolderCase{u"ea ", u"MQL4", u""}, SubfolderCase{u"e", u"MQL4", u""},
                     SubfolderCase{u"eas", u"MQL4", u""}, SubfolderCase{u"scripts", u"MQL4", u""},
                     SubfolderCase{u"ea\0"s, u"MQL4", u""}));
+
+struct Mt5SubfolderCase {
+    Text type;
+    Text folder;
+};
+
+std::ostream& operator<<(std::ostream& os, const Mt5SubfolderCase& c) {
+    return os << ToUtf8(c.type);
+}
+
+class Mt5SubfolderForTypeTest : public testing::TestWithParam<Mt5SubfolderCase> {};
+
+TEST_P(Mt5SubfolderForTypeTest, MapsTypeInTheOneLayoutWhateverTheFolderLayout) {
+    const Mt5SubfolderCase& c = GetParam();
+    for (const TFolderLayout layout : {TFolderLayout::NewLayout, TFolderLayout::OldLayout})
+        EXPECT_EQ(ToUtf8(SubfolderForType(c.type, TPlatform::MT5, layout)), ToUtf8(c.folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, Mt5SubfolderForTypeTest,
+    testing::Values(
+        Mt5SubfolderCase{u"ea", u"MQL5\\Experts"}, Mt5SubfolderCase{u"file", u"MQL5\\Files"},
+        Mt5SubfolderCase{u"image", u"MQL5\\Images"}, Mt5SubfolderCase{u"include", u"MQL5\\Include"},
+        Mt5SubfolderCase{u"indicator", u"MQL5\\Indicators"},
+        Mt5SubfolderCase{u"library", u"MQL5\\Libraries"}, Mt5SubfolderCase{u"log", u"MQL5\\Logs"},
+        Mt5SubfolderCase{u"preset", u"MQL5\\Presets"},
+        Mt5SubfolderCase{u"project", u"MQL5\\Shared Projects"},
+        Mt5SubfolderCase{u"script", u"MQL5\\Scripts"},
+        Mt5SubfolderCase{u"service", u"MQL5\\Services"}, Mt5SubfolderCase{u"other", u""},
+        // Anything else, matched exactly as for MT4.
+        Mt5SubfolderCase{u"", u"MQL5"}, Mt5SubfolderCase{u"EA", u"MQL5"},
+        Mt5SubfolderCase{u"Service", u"MQL5"}, Mt5SubfolderCase{u" ea", u"MQL5"},
+        Mt5SubfolderCase{u"services", u"MQL5"}, Mt5SubfolderCase{u"ea\0"s, u"MQL5"}));
+
+TEST(SubfolderForPlatformTest, Mt4IsTheTwoLayoutTable) {
+    for (const TextView type : {u"ea", u"service", u"project", u"other", u"x"})
+        for (const TFolderLayout layout : {TFolderLayout::NewLayout, TFolderLayout::OldLayout})
+            EXPECT_EQ(ToUtf8(SubfolderForType(type, TPlatform::MT4, layout)),
+                      ToUtf8(SubfolderForType(type, layout)));
+    // MT4 has no services: they go where any unknown type goes.
+    EXPECT_EQ(ToUtf8(SubfolderForType(u"service", TFolderLayout::NewLayout)), "MQL4");
+}
+
+TEST(ManifestResourceNameTest, ListForMt4AndList5ForMt5) {
+    EXPECT_EQ(ToUtf8(Text(ManifestResourceName(TPlatform::MT4))), "LIST");
+    EXPECT_EQ(ToUtf8(Text(ManifestResourceName(TPlatform::MT5))), "LIST5");
+}
+
+TEST(PackageKindTest, TheManifestsHeldDecideWhichTerminalsGetFiles) {
+    struct Case {
+        bool hasList, hasList5;
+        TPackageKind kind;
+        bool mt4, mt5;
+    };
+    const Case cases[] = {
+        {true, false, TPackageKind::Mt4Only, true, false},
+        {false, true, TPackageKind::Mt5Only, false, true},
+        {true, true, TPackageKind::Mt4AndMt5, true, true},
+        // No manifest at all stays an MT4 installer, whose run reports "list" missing.
+        {false, false, TPackageKind::Mt4Only, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hasList << c.hasList5);
+        const TPackageKind kind = PackageKindFor(c.hasList, c.hasList5);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(HasFilesFor(kind, TPlatform::MT4), c.mt4);
+        EXPECT_EQ(HasFilesFor(kind, TPlatform::MT5), c.mt5);
+    }
+}
 
 TEST(FolderLayoutTest, IsAFlagTrueForNewLayout) {
     EXPECT_TRUE(static_cast<bool>(TFolderLayout::NewLayout));

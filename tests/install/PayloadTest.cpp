@@ -54,6 +54,30 @@ TEST(LoadManifestTest, ModuleWithoutListFails) {
     EXPECT_EQ(MessageOf([&] { LoadManifest(marker.Get()); }), "Resource list not found");
 }
 
+TEST(LoadManifestTest, Mt5ManifestIsReadByTheSameRules) {
+    EXPECT_EQ(LoadManifest(TPlatform::MT4).Items(), LoadManifest().Items());
+    const std::vector<Text> expected{u"ea:ea1 Pilot-Pack.ex5", u"library:dll1 Pilot-Pack64.dll",
+                                     u"service:file1 Pilot-Watch.ex5"};
+    EXPECT_EQ(LoadManifest(TPlatform::MT5).Items(), expected);
+
+    TResourceModule second(ExeFolder() + u"install_second_package.dll");
+    ASSERT_TRUE(second.Get());
+    const std::vector<Text> utf8{u"ea:ea1 Caf\u00e9 \u20ac.ex5"};
+    EXPECT_EQ(LoadManifest(TPlatform::MT5, second.Get()).Items(), utf8);
+
+    TResourceModule marker(ExeFolder() + u"install_marker.exe");
+    ASSERT_TRUE(marker.Get());
+    EXPECT_EQ(MessageOf([&] { LoadManifest(TPlatform::MT5, marker.Get()); }),
+              "Resource list5 not found");
+}
+
+TEST(PackageKindOfTest, TheManifestsOfRealModules) {
+    EXPECT_EQ(PackageKindOf(), TPackageKind::Mt4AndMt5);
+    TResourceModule marker(ExeFolder() + u"install_marker.exe");
+    ASSERT_TRUE(marker.Get());
+    EXPECT_EQ(PackageKindOf(marker.Get()), TPackageKind::Mt4Only);
+}
+
 TEST(OpenPayloadResourceTest, FindsNamesInAnyLetterCaseAsAViewOfTheImage) {
     const std::string expected = *ReadFileBytes(DataFile(u"ea1.bin"));
     ASSERT_EQ(expected.size(), 1200u);

@@ -1,6 +1,7 @@
 // Starting a program at Finish: a stand-in terminal appends its command line to a marker
 // file each time it runs.
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestProcess.h"
 #include "install/StartTerminal.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,6 @@ Text PlaceTerminal(const TTempFolder& temp) {
     const Text path = folder + u"terminal.exe";
     EXPECT_TRUE(CopyFileW(W(ExeFolder() + u"install_marker.exe"), W(path), TRUE));
     return path;
-}
-
-// The command lines the stand-in recorded, after waiting up to `milliseconds` for the
-// first one; then a little longer, so that a second start would be seen too.
-std::vector<Text> StartsRecorded(const Text& terminal, DWORD milliseconds) {
-    const Text marker = terminal + u".started";
-    const ULONGLONG end = GetTickCount64() + milliseconds;
-    while (GetFileAttributesW(W(marker)) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < end)
-        Sleep(50);
-    Sleep(1500);
-    const std::string bytes = ReadFileBytes(marker).value_or("");
-    const Text text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
-    std::vector<Text> lines;
-    for (size_t start = 0, stop; (stop = text.find(u"\r\n", start)) != Text::npos; start = stop + 2)
-        lines.push_back(text.substr(start, stop - start));
-    return lines;
 }
 
 // The program's own path, quoted or not, and no arguments after it.

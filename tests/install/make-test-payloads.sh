@@ -28,3 +28,10 @@ printf 'ea:ea1 Pilot-Pack.ex4\r\nea:ea2 Pilot-Pack2.ex4\r\nlibrary:dll1 Pilot-Pa
     printf 'ea:ea1 Caf\xc3\xa9 \xe2\x82\xac.ex4\r\n\r\nfile:file1 \xc3\x9cber\\Daten.txt\n' |
         iconv -f UTF-8 -t UTF-16LE
 } >"$out/list-utf16.txt"
+
+# The MT5 manifest of the same package: ANSI, a type MT4 does not have.
+printf 'ea:ea1 Pilot-Pack.ex5\r\nlibrary:dll1 Pilot-Pack64.dll\r\nservice:file1 Pilot-Watch.ex5\r\n' \
+    >"$out/list5.txt"
+
+# The second package's MT5 manifest: UTF-8 with its byte-order mark.
+printf '\xef\xbb\xbfea:ea1 Caf\xc3\xa9 \xe2\x82\xac.ex5\r\n' >"$out/list5-utf8.txt"

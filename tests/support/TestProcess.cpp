@@ -1,4 +1,5 @@
 #include "TestProcess.h"
+#include "TestFiles.h"
 #include "base/Platform.h"
 
 #include <tlhelp32.h>
@@ -98,4 +99,18 @@ bool CopyTo(const Text& from, const Text& to) {
 
 bool PathExists(const Text& path) {
     return GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<Text> StartsRecorded(const Text& program, DWORD milliseconds, DWORD settle) {
+    const Text marker = program + u".started";
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    while (GetFileAttributesW(W(marker)) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < end)
+        Sleep(50);
+    Sleep(settle);
+    const std::string bytes = ReadFileBytes(marker).value_or("");
+    const Text text(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+    std::vector<Text> lines;
+    for (size_t start = 0, stop; (stop = text.find(u"\r\n", start)) != Text::npos; start = stop + 2)
+        lines.push_back(text.substr(start, stop - start));
+    return lines;
 }

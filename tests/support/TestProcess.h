@@ -33,6 +33,11 @@ private:
     PROCESS_INFORMATION info_{};
 };
 
+// The starts that the stand-in terminal (tests/install/Marker.cpp) at that path recorded, as
+// their command lines: waits up to `milliseconds` for the first one, then `settle`
+// milliseconds longer, so that a second start would be seen too.
+std::vector<Text> StartsRecorded(const Text& program, DWORD milliseconds, DWORD settle = 1500);
+
 // The first visible top-level window of the process with that class name.
 HWND FindProcessWindow(DWORD processId, const wchar_t* className);
 // A child window of that class and text.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -159,6 +160,76 @@ TEST(FinishedSummaryTest, EqualEntriesAreEachListed) {
                                              u"=> " + kC, u"=> " + kC}));
     EXPECT_EQ(s.RunTerminalFolder, kC);
     EXPECT_EQ(s.CheckedCount, 2);
+}
+
+// Packages with MT5 files name their platforms in the texts that name MT4; every other text
+// is the MT4 package's, and each text wraps to no more lines than the MT4 one.
+TEST(ComposePageTextsTest, Mt5AndCombinedPackagesNameTheirPlatforms) {
+    struct Case {
+        TPackageKind kind;
+        Text compatible, listed, restart, heading;
+    };
+    const Case cases[] = {
+        {TPackageKind::Mt5Only, u"*** Compatible with MT5 ***",
+         u"Below you see the list of Metatrader 5 platforms installed on your computer.",
+         u"You may need to restart Metatrader 5 platform if it was running during this "
+         u"installation.",
+         u"Pilot-Pack  files were installed to your chosen MT5 folders:"},
+        {TPackageKind::Mt4AndMt5, u"*** Compatible with MT4 Build 600 and MT5 ***",
+         u"Below you see the list of Metatrader 4 and 5 platforms installed on your computer "
+         u"including the MT4 Build 600.",
+         u"You may need to restart Metatrader platforms if they were running during this "
+         u"installation.",
+         u"Pilot-Pack  files were installed to your chosen MT4 and MT5 folders:"},
+    };
+    TPageTexts mt4;
+    ComposePageTexts(mt4, SampleBranding());
+    TPageTexts mt4Again;
+    ComposePageTexts(mt4Again, SampleBranding(), TPackageKind::Mt4Only);
+    EXPECT_EQ(mt4Again.WelcomeText1, mt4.WelcomeText1);
+    EXPECT_EQ(mt4Again.DestinationText1, mt4.DestinationText1);
+    EXPECT_EQ(mt4Again.FinishedText1, mt4.FinishedText1);
+
+    const auto lines = [](const Text& text, int columns) {
+        const Text wrapped = WrapToColumns(text, columns);
+        return std::count(wrapped.begin(), wrapped.end(), u'\n');
+    };
+    const auto replaced = [](Text text, const Text& from, const Text& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, Text::npos) << ToUtf8(from);
+        return at == Text::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::vector<TDestinationEntry> entries{{u"C:\\A\\", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.compatible));
+        TPageTexts t;
+        ComposePageTexts(t, SampleBranding(), c.kind);
+        EXPECT_EQ(t.WelcomeText1, replaced(mt4.WelcomeText1,
+                                           u"*** Compatible with MT4 Build 600 ***", c.compatible));
+        EXPECT_EQ(t.DestinationText1,
+                  replaced(mt4.DestinationText1,
+                           u"Below you see the list of Metatrader platforms installed on your "
+                           u"computer including the MT4 Build 600.",
+                           c.listed));
+        EXPECT_EQ(t.FinishedText1,
+                  replaced(mt4.FinishedText1,
+                           u"You may need to restart Metatrader platform if it was running during "
+                           u"this installation.",
+                           c.restart));
+        for (const auto& [text, mt4Text] : {std::pair{&t.WelcomeText1, &mt4.WelcomeText1},
+                                            std::pair{&t.DestinationText1, &mt4.DestinationText1},
+                                            std::pair{&t.FinishedText1, &mt4.FinishedText1}})
+            EXPECT_LE(lines(*text, kTextColumns), lines(*mt4Text, kTextColumns));
+        // The texts without platforms are the MT4 package's.
+        for (const auto& [text, mt4Text] : {std::pair{&t.WelcomeTitle, &mt4.WelcomeTitle},
+                                            std::pair{&t.DestinationTitle, &mt4.DestinationTitle},
+                                            std::pair{&t.CopyText2, &mt4.CopyText2},
+                                            std::pair{&t.CopyDoneText1, &mt4.CopyDoneText1},
+                                            std::pair{&t.FinishedTitle, &mt4.FinishedTitle}})
+            EXPECT_EQ(*text, *mt4Text);
+        const TFinishedSummary s = SummarizeFinishedPage(entries, SampleBranding(), c.kind);
+        EXPECT_EQ(s.LogLines, (std::vector<Text>{c.heading, u"=> C:\\A\\"}));
+    }
 }
 
 } // namespace
