@@ -15,6 +15,7 @@ namespace {
 
 const Text kWizard = FromW(ORV_WIZARD_EXE);
 const Text kStub = FromW(ORV_STUB_EXE);
+const Text kBoth = FromW(ORV_BOTH_EXE);
 
 // Every top-level window of the process, shown or hidden.
 BOOL CALLBACK CountWindow(HWND hwnd, LPARAM lp) {
@@ -414,6 +415,36 @@ TEST_F(UnattendedProcess, TheTraderDrivesTheWindowWithDirAndLog) {
         if (install) {
             EXPECT_EQ(lines->front(), u"Extracting ... " + plain + u"\\experts\\Pilot-Pack.ex4");
         }
+    }
+}
+
+// A package for MT4 and MT5: both ways follow each folder's platform as the window does,
+// the second walk of the 64-bit Program Files folder included: MT4's files into the MT4
+// terminal, MT5's into the MT5 terminal and its data folder.
+TEST_F(UnattendedProcess, BothWaysFollowEachFolderPlatform) {
+    const Text mt4 = Terminal(u"MetaTrader 4");
+    ASSERT_TRUE(MakeFolders(mt4 + u"MQL4"));
+    const Text mt5 = programFiles64 + u"\\MetaTrader 5\\";
+    ASSERT_TRUE(MakeFolders(mt5 + u"MQL5"));
+    ASSERT_TRUE(WriteBytes(mt5 + u"terminal64.exe", {'M', 'Z'}));
+    const Text data5 = DataFolder(u"5555", Utf8Bytes(mt5.substr(0, mt5.size() - 1)));
+    ASSERT_TRUE(MakeFolders(data5 + u"MQL5"));
+    for (const char16_t* mode : {u"/VERYSILENT", u"/SILENT"}) {
+        SCOPED_TRACE(ToUtf8(mode));
+        for (const Text& folder :
+             {mt4 + u"MQL4\\Experts", mt5 + u"MQL5\\Experts", data5 + u"MQL5\\Experts"})
+            RemoveTree(folder);
+        const TRun run = Start(kBoth, Text(mode) + u" /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"");
+        ASSERT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(PathExists(mt4 + u"MQL4\\Experts\\Pilot-Pack.ex4"));
+        EXPECT_FALSE(PathExists(mt4 + u"MQL4\\Experts\\Pilot-Pack.ex5"));
+        EXPECT_TRUE(PathExists(mt5 + u"MQL5\\Experts\\Pilot-Pack.ex5"));
+        EXPECT_FALSE(PathExists(mt5 + u"MQL5\\Experts\\Pilot-Pack.ex4"));
+        EXPECT_TRUE(PathExists(data5 + u"MQL5\\Services\\Pilot-Pack Watch.ex5"));
+        const auto lines = LogLines(log);
+        ASSERT_TRUE(lines);
+        EXPECT_TRUE(HasLineStartingWith(*lines, u"Extracting ... " + data5 + u"MQL5\\Experts\\"));
+        EXPECT_EQ(lines->back(), u"Exit code 0: installed");
     }
 }
 
