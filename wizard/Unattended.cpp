@@ -152,7 +152,10 @@ private:
         Log(KindText(request.kind) + u": " + request.message);
         if (suppress_)
             return request.buttons == TDialogButtons::YesNo ? TModalResult::Yes : TModalResult::Ok;
-        return ShowMessageBox(request);
+        ++boxesOpen_;
+        const TModalResult answer = ShowMessageBox(request);
+        --boxesOpen_;
+        return answer;
     }
 
     int Run() {
@@ -261,6 +264,10 @@ private:
         const bool silent = s_.Mode == TSetupMode::Silent;
 
         const auto next = [&] {
+            // A box is open (Cancel's question, shown while the search ran inside its loop):
+            // the next step waits for the answer.
+            if (boxesOpen_ > 0)
+                return;
             TMainForm& form = *window;
             step->SetEnabled(false);
             const int32_t page = form.WizardPage();
@@ -362,6 +369,7 @@ private:
     TSetupSwitches s_;
     const bool suppress_;
     std::unique_ptr<TSetupLogFile> log_;
+    int boxesOpen_ = 0;
 };
 
 } // namespace

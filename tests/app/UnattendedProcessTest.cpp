@@ -448,4 +448,34 @@ TEST_F(UnattendedProcess, BothWaysFollowEachFolderPlatform) {
     }
 }
 
+// Cancel during a /SILENT search asks its question; while it is open the run goes no
+// further (nothing is written however long it stays open), and Yes ends it with code 2.
+TEST_F(UnattendedProcess, CancelDuringASilentSearchAsksAndEndsWithTwo) {
+    HWND form = nullptr;
+    HWND box = nullptr;
+    std::chrono::steady_clock::time_point asked;
+    bool answered = false;
+    const TRun run =
+        Start(kWizard, u"/SILENT /DIR=\"" + plain + u"\" /LOG=\"" + log + u"\"", [&](DWORD id) {
+            if (!form && (form = FindProcessWindow(id, L"OrvForm")))
+                PostMessageW(FindWindowExW(form, nullptr, L"Button", L"&Cancel"), BM_CLICK, 0, 0);
+            if (form && !box && (box = FindProcessWindow(id, L"#32770")))
+                asked = std::chrono::steady_clock::now();
+            // Three seconds: the search and every page would be over.
+            if (box && !answered &&
+                std::chrono::steady_clock::now() - asked > std::chrono::seconds(3)) {
+                EXPECT_FALSE(PathExists(plain)) << "written while asking";
+                PostMessageW(box, WM_COMMAND, IDYES, 0);
+                answered = true;
+            }
+        });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_FALSE(PathExists(plain));
+    const auto lines = LogLines(log);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(HasLineStartingWith(*lines, u"Question: Are you sure you want to cancel "));
+    EXPECT_EQ(lines->back(), u"Exit code 2: cancelled before the copy; nothing was installed");
+}
+
 } // namespace
