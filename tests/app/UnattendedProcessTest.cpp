@@ -293,6 +293,10 @@ TEST_F(UnattendedProcess, EachExitCodeWithItsLog) {
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         EXPECT_EQ(run.exitCode, c.code);
+        // /VERYSILENT with /SUPPRESSMSGBOXES: no window, and no box either.
+        if (Text(c.arguments).find(u"/VERYSILENT") != Text::npos) {
+            EXPECT_EQ(run.windowsSeen, 0);
+        }
 
         const auto lines = LogLines(log);
         if (c.logStarts.empty()) {
