@@ -1,8 +1,8 @@
-// Program entry: the application object, the wizard window and the message loop.
-#include "toolkit/Application.h"
-#include "wizard/MainForm.h"
+// Program entry: the application object, the wizard window and the message loop; with
+// arguments, the switches of an unattended install (wizard/Unattended.h).
+#include "wizard/Unattended.h"
 
-#include <memory>
+#include <windows.h>
 
 namespace {
 
@@ -33,17 +33,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetDllDirectoryW(L"");
 
-    Application().Initialize();
-    std::unique_ptr<TMainForm> form;
-    try {
-        form = std::make_unique<TMainForm>(nullptr);
-    } catch (...) {
-        // Without its window the wizard cannot go on.
-        Application().HandleException();
-        return 1;
-    }
-    Application().SetMainForm(form.get());
-    form->DoCreate();
-    Application().Run();
-    return 0;
+    // Split as Windows splits a program's command line, without loading the shell.
+    const std::vector<Text> arguments = SplitCommandLine(FromW(GetCommandLineW()));
+    if (!arguments.empty())
+        return RunWithSwitches(ParseSetupSwitches(arguments));
+    // Without arguments: the window, ended with exit code 0 (1 when it cannot be made).
+    return RunWizardWindow();
 }

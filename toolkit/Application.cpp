@@ -30,6 +30,8 @@ Text TitleFromModule() {
 
 } // namespace
 
+TApplication::TApplication() : title_(TitleFromModule()) {}
+
 TApplication& Application() {
     static TApplication application;
     return application;
@@ -47,7 +49,6 @@ void TApplication::Initialize() {
     // COM is left to what needs it (InitializeComApartment).
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
-    title_ = TitleFromModule();
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);

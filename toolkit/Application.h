@@ -22,6 +22,7 @@ class TForm;
 
 class TApplication {
 public:
+    TApplication();
     // Registers the window classes, loads the common controls and creates the hidden
     // application window.
     void Initialize();
@@ -40,7 +41,8 @@ public:
 
     // The hidden application window (owner of the folder picker).
     HWND Handle() const { return handle_; }
-    // The executable's file name up to its first ".", letters after the first lower case.
+    // The executable's file name up to its first ".", letters after the first lower case
+    // (known before Initialize, for a run that makes no window).
     const Text& Title() const { return title_; }
 
     // Shows the exception's message in the error box: error icon, one OK button, the

@@ -14,6 +14,12 @@ TDialogHandler& Handler() {
 TModalResult Show(TDialogRequest request) {
     if (Handler())
         return Handler()(request);
+    return ShowMessageBox(request);
+}
+
+} // namespace
+
+TModalResult ShowMessageBox(const TDialogRequest& request) {
     UINT style = MB_TASKMODAL;
     switch (request.kind) {
     case TDialogKind::Warning:
@@ -26,6 +32,9 @@ TModalResult Show(TDialogRequest request) {
     case TDialogKind::ErrorBox:
         style |= MB_ICONERROR;
         break;
+    case TDialogKind::Information:
+        style |= MB_ICONINFORMATION;
+        break;
     }
     style |= request.buttons == TDialogButtons::YesNo ? (MB_YESNO | MB_DEFBUTTON1) : MB_OK;
     // Owned by the main window, so that it is disabled while the box is open.
@@ -35,8 +44,6 @@ TModalResult Show(TDialogRequest request) {
     const int answer = MessageBoxW(owner, W(request.message), W(request.caption), style);
     return static_cast<TModalResult>(answer);
 }
-
-} // namespace
 
 TDialogHandler SetDialogHandler(TDialogHandler handler) {
     TDialogHandler previous = std::move(Handler());
@@ -58,4 +65,8 @@ void ShowError(const Text& message) {
 
 void ShowErrorBox(const Text& caption, const Text& message) {
     Show({TDialogKind::ErrorBox, TDialogButtons::Ok, caption, message});
+}
+
+void ShowInformation(const Text& message) {
+    Show({TDialogKind::Information, TDialogButtons::Ok, u"Information", message});
 }

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-enum class TDialogKind { Warning, Error, Confirmation, ErrorBox };
+enum class TDialogKind { Warning, Error, Confirmation, ErrorBox, Information };
 enum class TDialogButtons { Ok, YesNo };
 enum class TModalResult { Ok = 1, Yes = 6, No = 7 };
 
@@ -22,6 +22,9 @@ using TDialogHandler = std::function<TModalResult(const TDialogRequest&)>;
 // Installs a handler that answers every dialog instead of the user; returns the previous
 // one. An empty handler restores the real message boxes.
 TDialogHandler SetDialogHandler(TDialogHandler handler);
+// The standard message box for the request, whatever handler is installed (a handler that
+// passes some dialogs on to the user calls it).
+TModalResult ShowMessageBox(const TDialogRequest& request);
 
 // Warning with one OK button, caption "Warning".
 void ShowWarning(const Text& message);
@@ -31,3 +34,5 @@ TModalResult AskConfirmation(const Text& message);
 void ShowError(const Text& message);
 // The application's error box: error icon, one OK button, the given caption.
 void ShowErrorBox(const Text& caption, const Text& message);
+// Information with one OK button, caption "Information".
+void ShowInformation(const Text& message);

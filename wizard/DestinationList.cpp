@@ -1,7 +1,7 @@
 // The destination list on page 2: Browse, Select All and check clicks.
 #include "DestinationList.h"
 #include "MainForm.h"
-#include "install/Installer.h"
+#include "SetupSteps.h"
 #include "toolkit/Application.h"
 
 #include <shlobj.h>
@@ -36,8 +36,7 @@ void TMainForm::Button_BrowseClick(TComponent*) {
         ChooseFolder(FolderPicker, u"Select a folder", Application().Handle());
     if (!folder)
         return;
-    const int index = AddDestination(
-        *folder, BrowsedFolderPlatform(ReadFolderSigns(*folder), WizardState.PackageKind));
+    const int index = AddDestination(*folder, BrowsedPlatform(*folder));
     CLB->SetItemIndex(index);
     CLB->SetChecked(index, true);
     if (CheckedCount() > 0)

@@ -1,7 +1,6 @@
 // The wizard's spine: start-up, the page state machine, Next, Cancel and closing.
 #include "MainForm.h"
-#include "install/Installer.h"
-#include "install/Payload.h"
+#include "SetupSteps.h"
 #include "install/StartTerminal.h"
 #include "toolkit/Dialogs.h"
 
@@ -9,7 +8,7 @@ void TMainForm::FormCreate(TComponent*) {
     LoadBranding();
     // The manifests the package holds decide which terminals are searched and listed and
     // how the texts name them.
-    WizardState.PackageKind = PackageKindOf(WizardResourceModule());
+    ReadPackageKind();
     WizardState.DestinationPlatforms.clear();
     WizardState.SecondWalkFolder.clear();
     ComposePageTexts(PageTexts, BrandingSettings, WizardState.PackageKind);

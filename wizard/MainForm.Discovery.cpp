@@ -3,23 +3,12 @@
 // terminal64.exe, then a walk of the 64-bit Program Files folder, when the package has MT5
 // files), whose events fill the destination list and move the progress bar.
 #include "MainForm.h"
+#include "SetupSteps.h"
 #include "base/PathText.h"
-#include "discovery/Discovery.h"
-#include "install/Installer.h"
 
 void TMainForm::PrepareDiscovery() {
-    WizardState.DataFolderList = std::make_unique<TextList>();
-    WizardState.OriginFolderList = std::make_unique<TextList>();
-    const TDiscoveryFolders folders = DecideDiscoveryFolders(ReadDiscoverySources());
-    WizardState.ProgramFilesFolder = folders.ProgramFilesFolder;
-    WizardState.WalkFolder = folders.ProgramFilesFolder;
-    // An MT4 package walks as it always did: one tree, one mask.
-    const bool mt5 = HasFilesFor(WizardState.PackageKind, TPlatform::MT5);
-    WizardState.SecondWalkFolder = mt5 ? folders.SecondStartFolder : Text();
-    if (mt5)
-        TreeScanner->SetFileMaskCommaText(u"terminal.exe,terminal64.exe");
-    PairDataFolders(folders.TerminalDataRoot, *WizardState.DataFolderList,
-                    *WizardState.OriginFolderList);
+    const TDiscoveryFolders folders = PrepareDiscoveryLists();
+    SetTerminalMasks(*TreeScanner, WizardState.PackageKind);
     TreeScanner->SetInitialDirectory(folders.StartFolder);
     if (folders.WalkStarts)
         Timer1->SetEnabled(true);
@@ -39,7 +28,7 @@ TPlatform TMainForm::DestinationPlatform(int index) const {
     if (index >= 0 && static_cast<size_t>(index) < platforms.size())
         return platforms[static_cast<size_t>(index)];
     // An entry put on the list by other means is judged as a folder added with Browse.
-    return BrowsedFolderPlatform(ReadFolderSigns(CLB->Item(index)), WizardState.PackageKind);
+    return BrowsedPlatform(CLB->Item(index));
 }
 
 void TMainForm::Timer1Timer(TComponent*) {
@@ -55,14 +44,8 @@ void TMainForm::Timer1Timer(TComponent*) {
     // The walk may close the window, which releases the lists: copy them into the
     // destination list first, and touch them no more. A pair is listed only when the
     // package has files for its platform.
-    const TextList& origins = *WizardState.OriginFolderList;
-    const TextList& dataFolders = *WizardState.DataFolderList;
-    for (int k = 0; k < origins.Count(); ++k) {
-        const TPlatform platform =
-            DataFolderPlatform(ReadFolderSigns(dataFolders[k]), ReadFolderSigns(origins[k]));
-        if (HasFilesFor(WizardState.PackageKind, platform))
-            AddDestination(origins[k], platform);
-    }
+    for (const TCheckedFolder& pair : ListedPairs())
+        AddDestination(pair.Folder, pair.Platform);
     TreeScanner->ScanTree();
 
     // The second walk, of the 64-bit Program Files folder, unless the first was stopped
@@ -77,13 +60,10 @@ void TMainForm::Timer1Timer(TComponent*) {
 }
 
 void TMainForm::TreeScannerFileFound(TComponent*) {
-    const Text folder = IncludeTrailingDelimiter(ExtractFileDir(TreeScanner->FileFound()));
+    const Text folder = FoundTerminalFolder(TreeScanner->FileFound());
     if (CLB->IndexOfExact(folder) >= 0)
         return;
-    // Only terminals the package has files for; a folder holding both programs is judged
-    // once, at the first one found.
-    const std::optional<TPlatform> platform = InstallationFolderPlatform(ReadFolderSigns(folder));
-    if (platform && HasFilesFor(WizardState.PackageKind, *platform))
+    if (const std::optional<TPlatform> platform = FoundTerminalPlatform(folder))
         AddDestination(folder, *platform);
 }
 

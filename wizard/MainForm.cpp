@@ -1,5 +1,6 @@
 #include "MainForm.h"
 #include "Layout.h"
+#include "SetupSteps.h"
 #include "toolkit/Application.h"
 
 #include <type_traits>
@@ -103,8 +104,7 @@ TMainForm::TMainForm(TComponent* owner)
     TreeScanner->OnDirectoryDone = Bind(this, &TMainForm::TreeScannerDirectoryDone);
     TreeScanner->OnSearchDone = Bind(this, &TMainForm::TreeScannerSearchDone);
     TreeScanner->OnFileFound = Bind(this, &TMainForm::TreeScannerFileFound);
-    TreeScanner->SetFileMask(u"terminal.exe");
-    TreeScanner->SetFileMaskCommaText(u"terminal.exe");
+    SetTerminalMasks(*TreeScanner, TPackageKind::Mt4Only);
 
     Timer1 = new TTimer(this);
     Timer1->Interval = 1000;

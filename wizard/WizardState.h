@@ -6,6 +6,7 @@
 #include "base/TextList.h"
 #include "install/Manifest.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,14 @@ struct TWizardState {
     // is one pair. From the discovery at start-up until the window closes.
     std::unique_ptr<TextList> DataFolderList;
     std::unique_ptr<TextList> OriginFolderList;
+    // The copy step: 1 when a file of the package could not be written (a folder that could
+    // not be made, a file missing after it was written); InstallEnded when the run reached
+    // "Done". A run that a failure stopped has begun but not ended.
+    int32_t InstallFailed = 0;
+    bool InstallEnded = false;
+    // The /LOG file of an unattended run: receives each line of the copy log, then the
+    // outcome and the messages; empty without one.
+    std::function<void(const Text& line)> SetupLog;
 };
 
 extern TWizardState WizardState;

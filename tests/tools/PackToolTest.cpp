@@ -201,8 +201,9 @@ std::optional<TApiVersion> VersionThroughTheApi(const Text& executable) {
     if (!VerQueryValueW(data.data(), L"\\", &value, &length) || length < sizeof(out.fixed))
         return std::nullopt;
     out.fixed = *static_cast<VS_FIXEDFILEINFO*>(value);
-    for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion",
-                                L"LegalCopyright", L"ProductName", L"ProductVersion"}) {
+    for (const wchar_t* name :
+         {L"CompanyName", L"FileDescription", L"FileVersion", L"LegalCopyright", L"ProductName",
+          L"ProductVersion", L"WizardVersion"}) {
         const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
         if (VerQueryValueW(data.data(), path.c_str(), &value, &length) && length > 0)
             out.strings[name] = static_cast<const wchar_t*>(value);
@@ -378,7 +379,7 @@ TEST_F(PackedPackage, ShowPrintsBrandingAndManifest) {
           "Banner bitmap: 165 x 315 24-bit, delta-coded",
           "Version resource:", "file version     = 3.1.0.0", "ProductVersion   = v3.1",
           "FileDescription  = Nordlicht Setup", "CompanyName      = Nordlicht Handelssysteme GmbH",
-          "Signature: none"})
+          "WizardVersion    = " ORV_PROJECT_VERSION, "Signature: none"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << Show(run);
     // Rows of the manifest table, as words: line, type, resource, size, file name (which
     // may hold spaces), new-layout subfolder, old-layout subfolder.
@@ -406,9 +407,13 @@ TEST_F(PackedPackage, VersionResourceFromThePackage) {
     const auto version = VersionThroughTheApi(setup_);
     ASSERT_TRUE(version);
     const std::map<std::wstring, std::wstring> expected{
-        {L"CompanyName", W(kCompany)},  {L"FileDescription", L"Nordlicht Setup"},
-        {L"FileVersion", L"3.1.0.0"},   {L"LegalCopyright", W(kCopyright)},
-        {L"ProductName", L"Nordlicht"}, {L"ProductVersion", L"v3.1"}};
+        {L"CompanyName", W(kCompany)},
+        {L"FileDescription", L"Nordlicht Setup"},
+        {L"FileVersion", L"3.1.0.0"},
+        {L"LegalCopyright", W(kCopyright)},
+        {L"ProductName", L"Nordlicht"},
+        {L"ProductVersion", L"v3.1"},
+        {L"WizardVersion", L"" ORV_PROJECT_VERSION}};
     EXPECT_EQ(version->strings, expected);
     EXPECT_EQ(version->fixed.dwFileVersionMS, 0x00030001u);
     EXPECT_EQ(version->fixed.dwFileVersionLS, 0u);

@@ -37,6 +37,9 @@ struct TStubInfo {
     WORD iconLanguage = 0;
     WORD highestIconId = 0;
     WORD versionLanguage = 0; // that of the stub's own version resource, which is replaced
+    // The wizard's version, from the stub's ProductVersion (empty without one): the
+    // installer's version resource keeps it as WizardVersion, which --show prints.
+    Text wizardVersion;
 };
 
 constexpr WORD kVersionId = 1; // VS_VERSION_INFO
@@ -83,13 +86,30 @@ TStubInfo InspectStub(const Text& stub) {
                 u"The stub \"%s\" already carries a package (it has %s): pack from the bare "
                 u"stub OrvaneWizardStub.exe",
                 {stub, FromW(name)}));
-    TStubInfo info{*banner, *icon, 0, *banner};
+    TStubInfo info{*banner, *icon, 0, *banner, {}};
     // The resource-update API replaces a resource of the same language only: the package's
     // version resource must take the language of the stub's, or both would remain.
-    if (const auto version = LanguageOf(module.Get(), RT_VERSION, MAKEINTRESOURCEW(kVersionId)))
+    if (const auto version = LanguageOf(module.Get(), RT_VERSION, MAKEINTRESOURCEW(kVersionId))) {
         info.versionLanguage = *version;
+        HRSRC found = FindResourceW(module.Get(), MAKEINTRESOURCEW(kVersionId), RT_VERSION);
+        const auto* data =
+            static_cast<const uint8_t*>(LockResource(LoadResource(module.Get(), found)));
+        info.wizardVersion = ParseVersionResource({data, SizeofResource(module.Get(), found)})
+                                 .String(u"ProductVersion");
+    }
     EnumResourceNamesW(module.Get(), RT_ICON, HighestIconId,
                        reinterpret_cast<LONG_PTR>(&info.highestIconId));
+    return info;
+}
+
+// The installer's version resource: the package's (InstallerVersionInfo) and the version of
+// the wizard it was packed from.
+TVersionInfo InstallerVersion(const TBrandingSettings& branding, const TPackOptions& options,
+                              const Text& wizardVersion) {
+    TVersionInfo info = InstallerVersionInfo(branding.ProductName, branding.ProductVersion,
+                                             options.company, options.copyright);
+    if (!wizardVersion.empty())
+        info.strings.push_back({u"WizardVersion", wizardVersion});
     return info;
 }
 
@@ -389,14 +409,12 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
     // the branding as the wizard reads it; the wizard itself never reads this resource.
     TBrandingSettings branding;
     ReadBranding(branding, appinfo);
-    writes.push_back(
-        {RT_VERSION,
-         Text(),
-         kVersionId,
-         stub.versionLanguage,
-         BuildVersionResource(InstallerVersionInfo(branding.ProductName, branding.ProductVersion,
-                                                   options.company, options.copyright)),
-         {}});
+    writes.push_back({RT_VERSION,
+                      Text(),
+                      kVersionId,
+                      stub.versionLanguage,
+                      BuildVersionResource(InstallerVersion(branding, options, stub.wizardVersion)),
+                      {}});
     if (!icon.empty()) {
         const size_t firstId = size_t{stub.highestIconId} + 1;
         if (firstId + icon.size() > 0xFFFF)

@@ -1,0 +1,92 @@
+#include "SetupSteps.h"
+#include "MainForm.h"
+#include "base/PathText.h"
+#include "install/Payload.h"
+
+void ReadPackageKind() {
+    WizardState.PackageKind = PackageKindOf(WizardResourceModule());
+}
+
+TDiscoveryFolders PrepareDiscoveryLists() {
+    WizardState.DataFolderList = std::make_unique<TextList>();
+    WizardState.OriginFolderList = std::make_unique<TextList>();
+    const TDiscoveryFolders folders = DecideDiscoveryFolders(ReadDiscoverySources());
+    WizardState.ProgramFilesFolder = folders.ProgramFilesFolder;
+    WizardState.WalkFolder = folders.ProgramFilesFolder;
+    // An MT4 package walks as it always did: one tree, one mask.
+    const bool mt5 = HasFilesFor(WizardState.PackageKind, TPlatform::MT5);
+    WizardState.SecondWalkFolder = mt5 ? folders.SecondStartFolder : Text();
+    PairDataFolders(folders.TerminalDataRoot, *WizardState.DataFolderList,
+                    *WizardState.OriginFolderList);
+    return folders;
+}
+
+void SetTerminalMasks(TTreeScanner& scanner, TPackageKind kind) {
+    scanner.SetFileMask(u"terminal.exe");
+    scanner.SetFileMaskCommaText(HasFilesFor(kind, TPlatform::MT5) ? u"terminal.exe,terminal64.exe"
+                                                                   : u"terminal.exe");
+}
+
+std::vector<TCheckedFolder> ListedPairs() {
+    std::vector<TCheckedFolder> listed;
+    const TextList& origins = *WizardState.OriginFolderList;
+    const TextList& dataFolders = *WizardState.DataFolderList;
+    for (int k = 0; k < origins.Count(); ++k) {
+        const TPlatform platform =
+            DataFolderPlatform(ReadFolderSigns(dataFolders[k]), ReadFolderSigns(origins[k]));
+        if (HasFilesFor(WizardState.PackageKind, platform))
+            listed.push_back({origins[k], platform});
+    }
+    return listed;
+}
+
+Text FoundTerminalFolder(const Text& fileFound) {
+    return IncludeTrailingDelimiter(ExtractFileDir(fileFound));
+}
+
+std::optional<TPlatform> FoundTerminalPlatform(const Text& folder) {
+    const std::optional<TPlatform> platform = InstallationFolderPlatform(ReadFolderSigns(folder));
+    if (platform && HasFilesFor(WizardState.PackageKind, *platform))
+        return platform;
+    return std::nullopt;
+}
+
+TPlatform BrowsedPlatform(const Text& folder) {
+    return BrowsedFolderPlatform(ReadFolderSigns(folder), WizardState.PackageKind);
+}
+
+TPackageManifests LoadPackageManifests() {
+    const HMODULE module = WizardResourceModule();
+    const TPackageKind kind = WizardState.PackageKind;
+    TPackageManifests manifests;
+    if (HasFilesFor(kind, TPlatform::MT4))
+        manifests.Mt4 = LoadManifest(TPlatform::MT4, module);
+    if (HasFilesFor(kind, TPlatform::MT5))
+        manifests.Mt5 = LoadManifest(TPlatform::MT5, module);
+    return manifests;
+}
+
+TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
+                                  const TInstallLog& log) {
+    const auto line = [&](const Text& text) {
+        if (log)
+            log(text);
+        if (WizardState.SetupLog)
+            WizardState.SetupLog(text);
+    };
+    // The manifests' lines, for this run only.
+    const TPackageManifests manifests = LoadPackageManifests();
+    // Before the discovery has run no folder has a pair.
+    const TextList noPairs;
+    const TInstallRun run{
+        .ManifestList = manifests.Mt4,
+        .Manifest5List = manifests.Mt5 ? &*manifests.Mt5 : nullptr,
+        .OriginFolderList = WizardState.OriginFolderList ? *WizardState.OriginFolderList : noPairs,
+        .DataFolderList = WizardState.DataFolderList ? *WizardState.DataFolderList : noPairs,
+        .Log = line,
+        .Module = WizardResourceModule(),
+    };
+    const TInstallResult result = InstallCheckedFolders(folders, run);
+    line(u"Done");
+    return result;
+}
