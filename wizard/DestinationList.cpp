@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "SetupSteps.h"
 #include "toolkit/Application.h"
+#include "toolkit/Dialogs.h"
 
 #include <shlobj.h>
 
@@ -36,7 +37,14 @@ void TMainForm::Button_BrowseClick(TComponent*) {
         ChooseFolder(FolderPicker, u"Select a folder", Application().Handle());
     if (!folder)
         return;
-    const int index = AddDestination(*folder, BrowsedPlatform(*folder));
+    const TPlatform platform = BrowsedPlatform(*folder);
+    // A terminal the package has no files for is not listed: the copy would write nothing
+    // into it and still report it done.
+    if (const Text refusal = FolderRefusal(*folder, platform); !refusal.empty()) {
+        ShowWarning(refusal);
+        return;
+    }
+    const int index = AddDestination(*folder, platform);
     CLB->SetItemIndex(index);
     CLB->SetChecked(index, true);
     if (CheckedCount() > 0)

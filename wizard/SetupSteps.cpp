@@ -1,5 +1,6 @@
 #include "SetupSteps.h"
 #include "MainForm.h"
+#include "base/Exception.h"
 #include "base/PathText.h"
 #include "install/Payload.h"
 
@@ -53,6 +54,15 @@ std::optional<TPlatform> FoundTerminalPlatform(const Text& folder) {
 
 TPlatform BrowsedPlatform(const Text& folder) {
     return BrowsedFolderPlatform(ReadFolderSigns(folder), WizardState.PackageKind);
+}
+
+Text FolderRefusal(const Text& folder, TPlatform platform) {
+    if (HasFilesFor(WizardState.PackageKind, platform))
+        return {};
+    const Text name = platform == TPlatform::MT5 ? u"MetaTrader 5" : u"MetaTrader 4";
+    return FormatText(u"The folder \"%s\" holds a %s terminal, and this package has no files "
+                      u"for %s.",
+                      {folder, name, name});
 }
 
 TPackageManifests LoadPackageManifests() {

@@ -41,6 +41,9 @@ std::optional<TPlatform> FoundTerminalPlatform(const Text& folder);
 
 // The platform of a folder added with Browse (or /DIR).
 TPlatform BrowsedPlatform(const Text& folder);
+// Why a folder added by hand cannot take the package: it holds a terminal of a platform
+// the package has no files for, so a copy into it would write nothing. Empty when it can.
+Text FolderRefusal(const Text& folder, TPlatform platform);
 
 // The manifests of the platforms the package has files for, read for one run ("list" of
 // an MT4 package as it always was). Raises "Resource list not found" (or list5).

@@ -176,6 +176,14 @@ private:
                 Application().HandleException();
                 return SetupCouldNotStart;
             }
+            // A /DIR folder the package has no files for is a bad value, refused before
+            // anything is written.
+            for (const Text& folder : s_.Folders)
+                if (const Text refusal = FolderRefusal(folder, BrowsedPlatform(folder));
+                    !refusal.empty()) {
+                    ShowError(refusal);
+                    return SetupCouldNotStart;
+                }
         }
         if (s_.Mode == TSetupMode::VerySilent)
             return RunVerySilent();

@@ -169,7 +169,7 @@ TEST_F(UnattendedProcess, VerySilentInstallsIntoTheDirFolderOnly) {
 }
 
 // Each exit code with its log file; /SUPPRESSMSGBOXES puts every box into the log instead.
-enum class TSetup { None, Terminal, HeldFile };
+enum class TSetup { None, Terminal, HeldFile, Mt5Folder };
 struct ExitCase {
     const char* name;
     bool stub;
@@ -205,6 +205,14 @@ const ExitCase kExitCases[] = {
      TSetup::Terminal,
      1,
      {u"Error: Resource list not found.", u"Exit code 1: "}},
+    {"a /DIR folder of a terminal the package has no files for",
+     false,
+     u"/VERYSILENT /SUPPRESSMSGBOXES /DIR=\"{plain}\" /LOG=\"{log}\"",
+     TSetup::Mt5Folder,
+     1,
+     {u"Error: The folder \"{plain}\" holds a MetaTrader 5 terminal, and this package has no "
+      u"files for MetaTrader 5.",
+      u"Exit code 1: "}},
     {"closed during the search",
      false,
      u"/SILENT /SUPPRESSMSGBOXES /LOG=\"{log}\"",
@@ -274,6 +282,9 @@ TEST_F(UnattendedProcess, EachExitCodeWithItsLog) {
             terminal = Terminal(u"MetaTrader 4");
             ASSERT_TRUE(MakeFolders(terminal + u"MQL4"));
         }
+        if (c.setup == TSetup::Mt5Folder) {
+            ASSERT_TRUE(MakeFolders(plain + u"\\MQL5"));
+        }
         HANDLE held = INVALID_HANDLE_VALUE;
         const Text heldFile = plain + u"\\experts\\Pilot-Pack.ex4";
         if (c.setup == TSetup::HeldFile) {
@@ -316,6 +327,9 @@ TEST_F(UnattendedProcess, EachExitCodeWithItsLog) {
         }
         if (c.setup == TSetup::HeldFile) {
             EXPECT_EQ(ReadFileBytes(heldFile), std::string("old"));
+        }
+        if (c.setup == TSetup::Mt5Folder) {
+            EXPECT_EQ(ListFolder(plain), std::vector<Text>{u"MQL5"});
         }
     }
 }

@@ -340,14 +340,15 @@ TEST_F(PlatformFlow, SearchCancelDuringTheFirstWalkStartsNoSecondWalk) {
 TEST_F(PlatformFlow, BrowseJudgesEachFolderByWhatItHolds) {
     struct Case {
         Package package;
-        // What the three browsed folders (MT4, MT5, empty) get.
+        // What the three browsed folders (MT4, MT5, empty) get; Refused: a warning names the
+        // folder and it is not listed, since the package has no files for its terminal.
         Gets portable4, portable5, empty;
         TPlatform emptyPlatform;
     };
+    constexpr Gets Refused = Gets::Nothing;
     const Case cases[] = {
-        // A folder of the platform the package has no files for is listed, gets nothing.
-        {Package::Mt4, Gets::Mt4New, Gets::Nothing, Gets::Mt4Old, TPlatform::MT4},
-        {Package::Mt5, Gets::Nothing, Gets::Mt5, Gets::Mt5, TPlatform::MT5},
+        {Package::Mt4, Gets::Mt4New, Refused, Gets::Mt4Old, TPlatform::MT4},
+        {Package::Mt5, Refused, Gets::Mt5, Gets::Mt5, TPlatform::MT5},
         {Package::Both, Gets::Mt4New, Gets::Mt5, Gets::Mt4Old, TPlatform::MT4},
     };
     for (const Case& c : cases) {
@@ -355,18 +356,38 @@ TEST_F(PlatformFlow, BrowseJudgesEachFolderByWhatItHolds) {
         auto form = OpenAndSearch(c.package);
         form->Button_Next->Click();
         const int discovered = form->CLB->Count();
-        for (const Text& folder : {portable4, portable5, emptyFolder}) {
+        std::vector<Text> refused;
+        std::vector<std::pair<Text, TPlatform>> listed;
+        for (const auto& [folder, gets, platform] :
+             {std::tuple{portable4, c.portable4, TPlatform::MT4},
+              std::tuple{portable5, c.portable5, TPlatform::MT5},
+              std::tuple{emptyFolder, c.empty, c.emptyPlatform}}) {
             // As the picker gives it: no trailing delimiter.
             const Text picked = folder.substr(0, folder.size() - 1);
             form->FolderPicker = [picked](const Text&) { return std::optional<Text>(picked); };
             form->Button_Browse->Click();
+            if (gets == Refused)
+                refused.push_back(picked);
+            else
+                listed.emplace_back(picked, platform);
         }
-        ASSERT_EQ(form->CLB->Count(), discovered + 3);
-        EXPECT_EQ(form->DestinationPlatform(discovered), TPlatform::MT4);
-        EXPECT_EQ(form->DestinationPlatform(discovered + 1), TPlatform::MT5);
-        EXPECT_EQ(form->DestinationPlatform(discovered + 2), c.emptyPlatform);
+        ASSERT_EQ(form->CLB->Count(), discovered + static_cast<int>(listed.size()));
+        for (size_t k = 0; k < listed.size(); ++k) {
+            const int index = discovered + static_cast<int>(k);
+            EXPECT_EQ(form->CLB->Item(index), listed[k].first);
+            EXPECT_EQ(form->DestinationPlatform(index), listed[k].second);
+        }
         for (int i = 0; i < form->CLB->Count(); ++i)
             EXPECT_EQ(form->CLB->Checked(i), i >= discovered);
+        ASSERT_EQ(dialogs.shown.size(), refused.size());
+        for (size_t k = 0; k < refused.size(); ++k) {
+            EXPECT_EQ(dialogs.shown[k].kind, TDialogKind::Warning);
+            EXPECT_NE(dialogs.shown[k].message.find(u"\"" + refused[k] + u"\" holds a MetaTrader"),
+                      Text::npos)
+                << ToUtf8(dialogs.shown[k].message);
+            EXPECT_NE(dialogs.shown[k].message.find(u"this package has no files for"), Text::npos);
+        }
+        dialogs.shown.clear();
         Install(*form);
         ExpectTrees({{portable4, c.portable4}, {portable5, c.portable5}, {emptyFolder, c.empty}});
         EXPECT_TRUE(dialogs.shown.empty());
