@@ -99,6 +99,10 @@ TextView ManifestResourceName(TPlatform platform) {
     return platform == TPlatform::MT5 ? u"LIST5" : u"LIST";
 }
 
+TextView PlatformName(TPlatform platform) {
+    return platform == TPlatform::MT5 ? u"MetaTrader 5" : u"MetaTrader 4";
+}
+
 Text SubfolderForType(TextView type, TPlatform platform, TFolderLayout layout) {
     if (platform == TPlatform::MT4)
         return SubfolderForType(type, layout);

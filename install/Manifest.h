@@ -70,6 +70,9 @@ enum class TPlatform : uint8_t { MT4, MT5 };
 // MT5. Resource names are found in any letter case.
 TextView ManifestResourceName(TPlatform platform);
 
+// The platform's name for messages: "MetaTrader 4" or "MetaTrader 5".
+TextView PlatformName(TPlatform platform);
+
 // The subfolder an entry of this type is written into in a folder of that platform. MT4
 // folders have the two layouts above (SubfolderForType(type, layout)); MT5 has one, and
 // `layout` is not asked: "ea" -> "MQL5\Experts", "file" -> "MQL5\Files", "image" ->

@@ -59,7 +59,7 @@ TPlatform BrowsedPlatform(const Text& folder) {
 Text FolderRefusal(const Text& folder, TPlatform platform) {
     if (HasFilesFor(WizardState.PackageKind, platform))
         return {};
-    const Text name = platform == TPlatform::MT5 ? u"MetaTrader 5" : u"MetaTrader 4";
+    const TextView name = PlatformName(platform);
     return FormatText(u"The folder \"%s\" holds a %s terminal, and this package has no files "
                       u"for %s.",
                       {folder, name, name});

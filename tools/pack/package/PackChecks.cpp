@@ -240,10 +240,6 @@ int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict) {
     return strict && !diagnostics.empty() ? 1 : 0;
 }
 
-TextView PlatformName(TPlatform platform) {
-    return platform == TPlatform::MT5 ? u"MetaTrader 5" : u"MetaTrader 4";
-}
-
 std::span<const TextView> KnownManifestTypes(TPlatform platform) {
     if (platform == TPlatform::MT5)
         return kTypes5;

@@ -35,9 +35,8 @@ bool HasErrors(std::span<const TDiagnostic> diagnostics);
 // 1 when there is an error, or a warning and strict is set; else 0.
 int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict);
 
-// "MetaTrader 4" or "MetaTrader 5", for messages. A manifest's file in a package folder has
-// the name of its resource (ManifestResourceName): LIST or LIST5.
-TextView PlatformName(TPlatform platform);
+// A manifest's file in a package folder has the name of its resource (ManifestResourceName):
+// LIST or LIST5. Messages name the platforms by PlatformName (install/Manifest.h).
 
 // The types of a platform's type table, in the table's order: eleven for MetaTrader 4,
 // those and "service" for MetaTrader 5.
