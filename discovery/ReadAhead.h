@@ -5,16 +5,19 @@
 //
 // The walk says which directories it expects to visit (Expect), asks for the listing of the
 // directory it has reached (Take) and lists a directory itself when no worker has started
-// it. A worker takes the most recently expected directory (a stack: the first subdirectory
-// of the deepest listed directory comes first, as in the walk), lists it, keeps the listing
-// for the walk and expects the subdirectories that the list function names, in visit order.
+// it. Every directory carries its place in the walk's order (the positions of it and of the
+// directories above it among their siblings), and a worker always takes the expected
+// directory that comes first in that order, lists it, keeps the listing for the walk and
+// expects the subdirectories that the list function names. When the walk reaches a
+// directory, what comes before it in the order and was not taken is dropped: the walk went
+// another way (its options changed, a directory changed after it was listed).
 //
 // Bounds: at most `window` directories are listed or being listed ahead of the walk, so the
 // listings held grow with the window, not with the tree; the expected directories not yet
-// listed are paths only. Workers that found the window full wait until the walk has taken
-// half of it, so the walking thread wakes them once per half window, not at every
-// directory. Stop (also the destructor) ends the workers: no listing starts afterwards, and
-// it returns when every worker has finished the listing it was making and has ended.
+// listed are paths only. Workers that found the window full wait until it is half empty, so
+// the walking thread wakes them once per half window, not at every directory. Stop (also
+// the destructor) ends the workers: no listing starts afterwards, and it returns when every
+// worker has finished the listing it was making and has ended.
 #pragma once
 
 #include "base/Text.h"
@@ -31,11 +34,14 @@
 #include <utility>
 #include <vector>
 
-// A directory of the walk: its path (as the walk names it, ending in a separator) and its
-// depth below the start directory.
+// A directory of the walk: its path (as the walk names it, ending in a separator), its
+// depth below the start directory and its place in the walk's order: its position among
+// its siblings, after those of the directories above it (empty for the start directory).
+// Depth-first order is the lexicographic order of these.
 struct ReadAheadItem {
     Text path;
     int depth = 0;
+    std::vector<unsigned> order;
 };
 
 // The lock and the condition of the standard library.
@@ -56,8 +62,8 @@ struct ReadAheadFigures {
 template <typename Listing, typename Sync = StandardSync> class DirectoryReadAhead {
 public:
     // Lists the directory item; appends to children the subdirectories that the walk is
-    // expected to enter, in the order it visits them. Runs on worker threads: it may only
-    // read state that does not change while the walk runs (or is atomic).
+    // expected to enter, each with its place in the order. Runs on worker threads: it may
+    // only read state that does not change while the walk runs (or is atomic).
     using ListFunction =
         std::function<Listing(const ReadAheadItem& item, std::vector<ReadAheadItem>& children)>;
 
@@ -70,16 +76,16 @@ public:
 
     ~DirectoryReadAhead() { Stop(); }
 
-    // The walk will visit these directories next, in this order, before the directories
-    // already expected. The workers start with the first call.
-    void Expect(const std::vector<ReadAheadItem>& inVisitOrder) {
-        if (inVisitOrder.empty())
+    // The walk is expected to visit these directories, at their places in its order. The
+    // workers start with the first call.
+    void Expect(std::vector<ReadAheadItem> items) {
+        if (items.empty())
             return;
         {
             std::lock_guard lock(mutex_);
             if (stopped_)
                 return;
-            stack_.insert(stack_.end(), inVisitOrder.rbegin(), inVisitOrder.rend());
+            Queue(items);
             WakeWorkers();
         }
         if (workers_.empty()) {
@@ -89,25 +95,21 @@ public:
         }
     }
 
-    // The listing of the directory at path if a worker has listed it or is listing it
-    // (waiting for it then); nothing if no worker has started it: the walk lists it
-    // itself, and no worker will. An exception thrown by the list function on a worker
-    // arrives here.
-    std::optional<Listing> Take(const Text& path) {
+    // The listing of the directory at path, which has the place order in the walk's
+    // order, if a worker has listed it or is listing it (waiting for it then); nothing if
+    // no worker has started it: the walk lists it itself, and no worker will. What comes
+    // before it in the order is dropped. An exception thrown by the list function on a
+    // worker arrives here.
+    std::optional<Listing> Take(const Text& path, const std::vector<unsigned>& order) {
         std::unique_lock lock(mutex_);
+        DropPassed(path, order);
         const auto entry = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
             return !e.dropped && e.path == path;
         });
         if (entry == entries_.end()) {
             std::erase_if(stack_, [&](const ReadAheadItem& i) { return i.path == path; });
-            if (entries_.size() >= window_) {
-                // The window is full of listings other than the one the walk needs: the
-                // walk went another way than expected (its options changed, a directory
-                // changed after it was listed), so they make room.
-                DropListed();
-                WakeWorkers();
-            }
             ++figures_.misses;
+            Resume();
             return std::nullopt;
         }
         while (!entry->done) {
@@ -119,10 +121,7 @@ public:
         const std::exception_ptr error = entry->error;
         entries_.erase(entry);
         ++figures_.hits;
-        if (paused_ && entries_.size() <= window_ / 2) {
-            paused_ = false;
-            WakeWorkers();
-        }
+        Resume();
         lock.unlock();
         if (error)
             std::rethrow_exception(error);
@@ -156,6 +155,7 @@ public:
 private:
     struct Entry {
         Text path;
+        std::vector<unsigned> order;
         bool done = false;    // listing or error is set
         bool dropped = false; // dropped while being made: discarded when done
         std::optional<Listing> listing;
@@ -170,14 +170,46 @@ private:
             workAvailable_.notify_all();
     }
 
-    // Drops the finished listings; those being made are dropped when done.
-    void DropListed() {
-        const size_t before = entries_.size();
-        std::erase_if(entries_, [](const Entry& e) { return e.done; });
-        figures_.dropped += before - entries_.size();
-        for (Entry& e : entries_)
-            e.dropped = true;
-        paused_ = false;
+    static bool Before(const std::vector<unsigned>& a, const std::vector<unsigned>& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+    // Puts expected directories into the stack, which is kept in reverse walk order (its
+    // top, the back, comes first). The mutex is held.
+    void Queue(std::vector<ReadAheadItem>& items) {
+        for (ReadAheadItem& item : items) {
+            const auto place = std::upper_bound(stack_.begin(), stack_.end(), item,
+                                                [](const ReadAheadItem& a, const ReadAheadItem& b) {
+                                                    return Before(b.order, a.order);
+                                                });
+            stack_.insert(place, std::move(item));
+        }
+    }
+
+    // The walk has reached the directory at path with the place order: what comes before
+    // it, expected or listed, will not be asked for. The mutex is held.
+    void DropPassed(const Text& path, const std::vector<unsigned>& order) {
+        while (!stack_.empty() && Before(stack_.back().order, order))
+            stack_.pop_back();
+        for (auto e = entries_.begin(); e != entries_.end();) {
+            if (!e->dropped && e->path != path && Before(e->order, order)) {
+                if (e->done) {
+                    e = entries_.erase(e);
+                    ++figures_.dropped;
+                    continue;
+                }
+                e->dropped = true;
+            }
+            ++e;
+        }
+    }
+
+    // Workers that found the window full go on once it is half empty. The mutex is held.
+    void Resume() {
+        if (paused_ && entries_.size() <= window_ / 2) {
+            paused_ = false;
+            WakeWorkers();
+        }
     }
 
     void Work() {
@@ -197,6 +229,7 @@ private:
             stack_.pop_back();
             const auto entry = entries_.emplace(entries_.end());
             entry->path = item.path;
+            entry->order = item.order;
             figures_.mostAhead = std::max(figures_.mostAhead, entries_.size());
             lock.unlock();
 
@@ -223,7 +256,7 @@ private:
             entry->error = error;
             entry->done = true;
             if (!error)
-                stack_.insert(stack_.end(), children.rbegin(), children.rend());
+                Queue(children);
             if (walkWaiting_)
                 listed_.notify_all();
             // The children pushed may be work for an idle worker.

@@ -257,6 +257,9 @@ private:
     Text apiPath_; // scratch buffer for the paths given to the system
     Scratch scratch_;
     std::vector<Frame> frames_;
+    // The current directory's place in the walk's order: its position among the
+    // subdirectories entered or reported of its parent, after those above it.
+    std::vector<unsigned> order_;
 
     const std::vector<Text> masks_; // fixed while the walk runs
     std::vector<MaskKind> kinds_;
@@ -415,9 +418,10 @@ Listing TTreeScanner::Walk::ListAhead(const ReadAheadItem& item,
     return listing;
 }
 
-// The subdirectories of a listing that the walk is expected to enter, in its order: those
-// its rules let through with the options it last read, within the depth bound. Possible
-// links are left to the walk's own check (it lists them itself, and reads ahead below).
+// The subdirectories of a listing that the walk is expected to enter, with their places in
+// its order: those its rules let through with the options it last read, within the depth
+// bound, numbered as the walk numbers them. Possible links are left to the walk's own
+// check (it lists them itself, and reads ahead below).
 void TTreeScanner::Walk::Expected(const ReadAheadItem& item, const Listing& listing,
                                   std::vector<ReadAheadItem>& expected) const {
     if (item.depth + 1 > MaxDepth)
@@ -427,13 +431,18 @@ void TTreeScanner::Walk::Expected(const ReadAheadItem& item, const Listing& list
         skipped |= FILE_ATTRIBUTE_HIDDEN;
     std::vector<const Subdirectory*> entered;
     for (const Subdirectory& subdirectory : listing.subdirectories) {
-        if (!(subdirectory.attributes & skipped) &&
-            !MayBeDirectoryLink(subdirectory.attributes, subdirectory.reparseTag))
+        if (!(subdirectory.attributes & skipped))
             entered.push_back(&subdirectory);
     }
     SortDroppingDuplicates(entered, [](const Subdirectory* d) -> TextView { return d->name; });
-    for (const Subdirectory* subdirectory : entered)
-        expected.push_back({item.path + subdirectory->name, item.depth + 1});
+    for (size_t i = 0; i < entered.size(); ++i) {
+        const Subdirectory& subdirectory = *entered[i];
+        if (MayBeDirectoryLink(subdirectory.attributes, subdirectory.reparseTag))
+            continue;
+        ReadAheadItem child{item.path + subdirectory.name, item.depth + 1, item.order};
+        child.order.push_back(static_cast<unsigned>(i));
+        expected.push_back(std::move(child));
+    }
 }
 
 // The listing of the current directory. A listing made ahead is used while the directory's
@@ -448,7 +457,7 @@ Listing TTreeScanner::Walk::Obtain() {
         return listing;
     }
     expectHiddenFolders_.store(scanner_.FFindHiddenFolders, std::memory_order_relaxed);
-    if (std::optional<Listing> ahead = readAhead_->Take(path_)) {
+    if (std::optional<Listing> ahead = readAhead_->Take(path_, order_)) {
         if (ahead->stamp != 0 && DirectoryWriteTime(ApiPath(path_.size(), u"")) == ahead->stamp)
             return std::move(*ahead);
         ++relisted_;
@@ -457,7 +466,7 @@ Listing TTreeScanner::Walk::Obtain() {
     }
     List(path_, listing, scratch_);
     std::vector<ReadAheadItem> expected;
-    Expected({path_, static_cast<int>(frames_.size()) - 1}, listing, expected);
+    Expected({path_, static_cast<int>(frames_.size()) - 1, order_}, listing, expected);
     readAhead_->Expect(expected);
     return listing;
 }
@@ -524,13 +533,16 @@ void TTreeScanner::Walk::ScanDirectory() {
                            [](const Subdirectory& d) -> TextView { return d.name; });
 
     const size_t length = path_.size();
-    for (const Subdirectory& subdirectory : subdirectories) {
+    for (size_t i = 0; i < subdirectories.size(); ++i) {
+        const Subdirectory& subdirectory = subdirectories[i];
         path_ += subdirectory.name;
         if (s.FRecursive) {
             Frame frame(path_.size());
             if (MayEnter(subdirectory, frame)) {
                 frames_.push_back(frame);
+                order_.push_back(static_cast<unsigned>(i));
                 ScanDirectory();
+                order_.pop_back();
                 frames_.pop_back();
             }
         } else {

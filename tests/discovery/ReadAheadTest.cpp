@@ -109,7 +109,7 @@ public:
                 options.workers, options.window);
     }
 
-    void Walk(const Text& path, int depth) {
+    void Walk(const Text& path, int depth, std::vector<unsigned> order = {}) {
         if (stopAfter_ && visits_.size() >= stopAfter_)
             return;
         visits_.push_back(path);
@@ -123,20 +123,24 @@ public:
         Listing listing;
         std::optional<Listing> taken;
         if (readAhead_)
-            taken = readAhead_->Take(path);
+            taken = readAhead_->Take(path, order);
         if (taken) {
             listing = std::move(*taken);
         } else {
             listing = Count(path);
-            Expectations(path, depth, listing, expected);
+            Expectations({path, depth, order}, listing, expected);
         }
         for (const Text& file : listing.files)
             visits_.push_back(u"  " + file);
         if (readAhead_)
             readAhead_->Expect(expected);
-        for (const Text& name : listing.subdirectories) {
-            if (Entered(name))
-                Walk(path + name, depth + 1);
+        for (unsigned i = 0; i < listing.subdirectories.size(); ++i) {
+            const Text& name = listing.subdirectories[i];
+            if (Entered(name)) {
+                std::vector<unsigned> below = order;
+                below.push_back(i);
+                Walk(path + name, depth + 1, below);
+            }
         }
     }
 
@@ -161,11 +165,14 @@ private:
         return listing;
     }
 
-    void Expectations(const Text& path, int depth, const Listing& listing,
+    void Expectations(const ReadAheadItem& item, const Listing& listing,
                       std::vector<ReadAheadItem>& children) const {
-        for (const Text& name : listing.subdirectories) {
-            if (Entered(name) || options_.expectSkipped)
-                children.push_back({path + name, depth + 1});
+        for (unsigned i = 0; i < listing.subdirectories.size(); ++i) {
+            const Text& name = listing.subdirectories[i];
+            if (Entered(name) || options_.expectSkipped) {
+                children.push_back({item.path + name, item.depth + 1, item.order});
+                children.back().order.push_back(i);
+            }
         }
     }
 
@@ -173,7 +180,7 @@ private:
         Listing listing = Count(item.path);
         // A little slower than the walk, so that the walk catches up and waits.
         std::this_thread::sleep_for(std::chrono::microseconds(50));
-        Expectations(item.path, item.depth, listing, children);
+        Expectations(item, listing, children);
         return listing;
     }
 
@@ -337,25 +344,32 @@ private:
 // The walk of the stress run: every directory taken from the read-ahead or listed here, in
 // depth-first order; "d1" subdirectories below depth 2 are expected but not entered, and
 // the walk may stop after a number of directories (a cancelled walk).
-size_t StressWalk(const MemoryTree& tree, DirectoryReadAhead<Listing>& readAhead, const Text& path,
-                  int depth, size_t stopAfter, std::vector<Text>& visits) {
+// The subdirectories of a listing with their places in the walk's order.
+std::vector<ReadAheadItem> Children(const ReadAheadItem& item, const Listing& listing) {
+    std::vector<ReadAheadItem> children;
+    for (unsigned i = 0; i < listing.subdirectories.size(); ++i) {
+        children.push_back({item.path + listing.subdirectories[i], item.depth + 1, item.order});
+        children.back().order.push_back(i);
+    }
+    return children;
+}
+
+size_t StressWalk(const MemoryTree& tree, DirectoryReadAhead<Listing>& readAhead,
+                  const ReadAheadItem& item, size_t stopAfter, std::vector<Text>& visits) {
     if (stopAfter && visits.size() >= stopAfter)
         return 0;
-    visits.push_back(path);
-    std::optional<Listing> listing = readAhead.Take(path);
+    visits.push_back(item.path);
+    std::optional<Listing> listing = readAhead.Take(item.path, item.order);
     size_t hits = listing ? 1 : 0;
     if (!listing) {
-        listing = tree.At(path);
-        std::vector<ReadAheadItem> expected;
-        for (const Text& name : listing->subdirectories)
-            expected.push_back({path + name, depth + 1});
-        readAhead.Expect(expected);
+        listing = tree.At(item.path);
+        readAhead.Expect(Children(item, *listing));
     }
-    if (*listing != tree.At(path))
-        ADD_FAILURE() << "wrong listing for " << ToUtf8(path);
-    for (const Text& name : listing->subdirectories) {
-        if (depth < 2 || name != u"d1\\")
-            hits += StressWalk(tree, readAhead, path + name, depth + 1, stopAfter, visits);
+    if (*listing != tree.At(item.path))
+        ADD_FAILURE() << "wrong listing for " << ToUtf8(item.path);
+    for (const ReadAheadItem& child : Children(item, *listing)) {
+        if (item.depth < 2 || !child.path.ends_with(u"\\d1\\"))
+            hits += StressWalk(tree, readAhead, child, stopAfter, visits);
     }
     return hits;
 }
@@ -372,7 +386,7 @@ TEST(ReadAheadStressTest, ManyWalksOfTheBenchmarksTreeShape) {
             1, 2);
         // Never expected: every Take misses and nothing starts a worker.
         none.Stop();
-        StressWalk(tree, none, u"R\\", 0, 0, sequential);
+        StressWalk(tree, none, {u"R\\", 0, {}}, 0, sequential);
     }
     std::atomic<size_t> listed{0};
     const struct {
@@ -388,13 +402,12 @@ TEST(ReadAheadStressTest, ManyWalksOfTheBenchmarksTreeShape) {
                 [&](const ReadAheadItem& item, std::vector<ReadAheadItem>& children) {
                     ++listed;
                     const Listing& listing = tree.At(item.path);
-                    for (const Text& name : listing.subdirectories)
-                        children.push_back({item.path + name, item.depth + 1});
+                    children = Children(item, listing);
                     return listing;
                 },
                 c.workers, c.window);
             std::vector<Text> visits;
-            const size_t hits = StressWalk(tree, readAhead, u"R\\", 0, c.stopAfter, visits);
+            const size_t hits = StressWalk(tree, readAhead, {u"R\\", 0, {}}, c.stopAfter, visits);
             readAhead.Stop();
             const ReadAheadFigures figures = readAhead.Figures();
             EXPECT_EQ(figures.hits, hits);
