@@ -635,6 +635,41 @@ void MeasureCancellation(const std::wstring& root) {
             (returned - cleared) * 1e3, scanner.ReadAheadThreads(), figures.dropped);
 }
 
+// What one walk adds to the process, without read-ahead and with the default read-ahead:
+// private bytes (committed memory; under Wine a thread's whole stack, 1 MiB, is committed)
+// and the working set, sampled every 64 directories, against the moment before the walk.
+void MeasureWalkMemory(const std::wstring& root) {
+    double added[2][2] = {};
+    unsigned threads = 0;
+    for (const bool ahead : {false, true}) {
+        TTreeScanner scanner(nullptr);
+        scanner.SetFileMask(u"terminal.exe");
+        if (!ahead)
+            scanner.SetReadAheadThreads(0);
+        threads = ahead ? scanner.ReadAheadThreads() : threads;
+        scanner.SetInitialDirectory(FromW(root.c_str()));
+        const PROCESS_MEMORY_COUNTERS before = Memory();
+        SIZE_T privateBytes = before.PagefileUsage;
+        SIZE_T workingSet = before.WorkingSetSize;
+        unsigned directories = 0;
+        scanner.OnDirectoryFound = [&](TComponent*) {
+            if (++directories % 64 == 0) {
+                const PROCESS_MEMORY_COUNTERS now = Memory();
+                privateBytes = std::max(privateBytes, now.PagefileUsage);
+                workingSet = std::max(workingSet, now.WorkingSetSize);
+            }
+        };
+        scanner.ScanTree();
+        added[ahead][0] = KiB(privateBytes - before.PagefileUsage);
+        added[ahead][1] =
+            KiB(workingSet > before.WorkingSetSize ? workingSet - before.WorkingSetSize : 0);
+    }
+    wprintf(L"        one walk adds, at most: without read-ahead %.0f KiB private bytes, %.0f KiB "
+            L"working set; with %u read-ahead threads %.0f KiB private bytes, %.0f KiB working "
+            L"set\n",
+            added[0][0], added[0][1], threads, added[1][0], added[1][1]);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -793,6 +828,7 @@ int wmain(int argc, wchar_t** argv) {
             L"bytes %.0f KiB (before %.0f KiB)\n",
             KiB(after.PeakWorkingSetSize), KiB(baseline.PeakWorkingSetSize),
             KiB(after.PeakPagefileUsage), KiB(baseline.PeakPagefileUsage));
+    MeasureWalkMemory(root);
 
     wprintf(L"\nprimitives under this system:\n");
     MeasurePrimitives(root, SampleDirectories(root, 400));
