@@ -65,8 +65,7 @@ docs/page.md:14: missing.png (no such file)
 docs/page.md:15: #nowhere (no such heading)
 docs/page.md:16: gone.md (no such file)
 docs/page.md:18: nothing.md (no such file)"
-# Paths are shown as given (the work folder lies outside the repository).
-got="$(sed "s|^$work/||" report.txt | sort -t: -k2,2n)"
+got="$(sort -t: -k2,2n report.txt)"
 [ "$got" = "$(sort -t: -k2,2n <<<"$expected")" ] || fail "the report is not the broken links alone"
 
 # The files a page links to, for the release bundle.
