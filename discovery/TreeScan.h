@@ -11,7 +11,8 @@
 // otherwise. The workers start with the walk and have ended when ScanTree returns or
 // throws. A listing made ahead shows a file's size and the attributes of the entries as
 // they were when it was made (at most ReadAheadWindow directories before the walk reaches
-// them); entries added or removed in between are seen.
+// them); entries added or removed in between are seen. Figures: docs/performance.md, "The
+// tree scanner".
 #pragma once
 
 #include "base/Text.h"

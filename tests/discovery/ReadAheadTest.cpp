@@ -5,7 +5,7 @@
 // running and starts no listing afterwards; a worker's exception reaches the walk. A stress
 // run walks a tree of the tree-scan benchmark's shape (about 20,000 directories, held in
 // memory) many times with 8 workers. Windows-free: also built natively, where it runs under
-// ThreadSanitizer (see docs/performance.md or the README's Performance section).
+// ThreadSanitizer (the command is in docs/performance.md, "The tree scanner").
 #include "discovery/ReadAhead.h"
 
 #include <gtest/gtest.h>
