@@ -16,11 +16,11 @@
 // Usage: tree_scan_bench tree-folder --one raw|pumped|parallel|scanner|sequential|ahead
 //   One timed walk of one variant (scripts/bench-treescan's cold runs).
 // Usage: tree_scan_bench tree-folder --ratios runs
-//   One untimed raw walk, then the given number of rounds of the raw walker, the scanner
-//   and the parallel raw walker (and, where the processors give the scanner no
-//   read-ahead, the scanner with one worker: "ahead"), each round beginning with the next
-//   variant; prints "<variant> <seconds> <directories>" per walk (scripts/bench-treescan
-//   runs it pinned to 2, 4 and 8 processors and unpinned).
+//   One untimed raw walk, then the given number of rounds of the raw walker, the scanner,
+//   the parallel raw walker and the scanner without read-ahead (and, where the processors
+//   give the scanner no read-ahead, the scanner with one worker: "ahead"), each round
+//   beginning with the next variant; prints "<variant> <seconds> <directories>" per walk
+//   (scripts/bench-treescan runs it pinned to 2, 4 and 8 processors and unpinned).
 
 #include "base/Text.h"
 #include "discovery/TreeScan.h"
@@ -599,7 +599,7 @@ int OneWalk(const std::wstring& root, const std::wstring& variant) {
 
 // The quick series of scripts/bench-treescan: see the usage above.
 int Ratios(const std::wstring& root, unsigned runs) {
-    std::vector<std::wstring> variants{L"raw", L"scanner", L"parallel"};
+    std::vector<std::wstring> variants{L"raw", L"scanner", L"parallel", L"sequential"};
     if (TTreeScanner::DefaultReadAheadThreads(Processors()) == 0)
         variants.push_back(L"ahead");
     RawWalk(root);

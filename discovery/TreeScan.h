@@ -91,13 +91,13 @@ public:
     // default comes from the processors the process may run on (DefaultReadAheadThreads).
     unsigned ReadAheadThreads() const { return FReadAheadThreads; }
     void SetReadAheadThreads(unsigned count);
-    // The default for a process that may run on the given number of processors: none below
-    // ReadAheadMinProcessors (two processors are shared by the walking thread, the workers
-    // and, under Wine, the Wine server: listing ahead made the walk slower there); above,
-    // one less than the processors (the walking thread takes one), at most
-    // ReadAheadMaxDefaultThreads.
+    // The default for a process that may run on the given number of processors: none on
+    // one processor (the workers could only take turns with the walking thread); from
+    // ReadAheadMinProcessors on, one less than the processors (the walking thread takes
+    // one), at most ReadAheadMaxDefaultThreads (each thread commits 1 MiB of stack under
+    // Wine). On two processors one worker made the walk about a fifth faster, warm.
     static unsigned DefaultReadAheadThreads(unsigned processors);
-    static constexpr unsigned ReadAheadMinProcessors = 4;
+    static constexpr unsigned ReadAheadMinProcessors = 2;
     static constexpr unsigned ReadAheadMaxDefaultThreads = 7;
     static constexpr unsigned ReadAheadMaxThreads = 16;
     // Directories listed or being listed ahead of the walk at most.

@@ -590,12 +590,12 @@ TEST_P(TreeScanTest, DefaultsAndOwnership) {
     EXPECT_EQ(scanner->ReadAheadThreads(), TTreeScanner::DefaultReadAheadThreads(processors));
 }
 
-// No read-ahead below four processors; above, one worker less than the processors (the
+// No read-ahead on one processor; from two on, one worker less than the processors (the
 // walking thread takes one), at most seven.
 TEST(TreeScanReadAheadThreadsTest, DefaultFollowsTheProcessors) {
     const struct {
         unsigned processors, threads;
-    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 3}, {5, 4}, {8, 7}, {15, 7}, {64, 7}};
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {8, 7}, {15, 7}, {64, 7}};
     for (const auto& c : cases)
         EXPECT_EQ(TTreeScanner::DefaultReadAheadThreads(c.processors), c.threads) << c.processors;
     TTreeScanner scanner(nullptr);
