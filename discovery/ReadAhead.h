@@ -1,7 +1,8 @@
 // DirectoryReadAhead: lists the directories of a depth-first walk on worker threads, ahead of
 // the walk and close to the order in which it visits them, and hands each finished listing
 // to the walking thread. Windows-free: the listing itself is a function given by the walk,
-// and the lock and condition types come from a policy (the standard library's by default).
+// and the lock, condition and thread types come from a policy (the standard library's by
+// default).
 //
 // The walk says which directories it expects to visit (Expect), asks for the listing of the
 // directory it has reached (Take) and lists a directory itself when no worker has started
@@ -44,10 +45,11 @@ struct ReadAheadItem {
     std::vector<unsigned> order;
 };
 
-// The lock and the condition of the standard library.
+// The lock, the condition and the thread of the standard library.
 struct StandardSync {
     using Mutex = std::mutex;
     using Condition = std::condition_variable;
+    using Thread = std::thread;
 };
 
 // What a read-ahead did, for the benchmark and the tests.
@@ -136,7 +138,7 @@ public:
             stack_.clear();
         }
         workAvailable_.notify_all();
-        for (std::thread& worker : workers_)
+        for (typename Sync::Thread& worker : workers_)
             worker.join();
         workers_.clear();
         std::lock_guard lock(mutex_);
@@ -278,5 +280,5 @@ private:
     std::vector<ReadAheadItem> stack_; // expected, not started; the top is visited first
     std::list<Entry> entries_;         // listed or being listed ahead
     ReadAheadFigures figures_;
-    std::vector<std::thread> workers_; // touched by the walking thread only
+    std::vector<typename Sync::Thread> workers_; // touched by the walking thread only
 };

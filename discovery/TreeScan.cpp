@@ -13,8 +13,10 @@
 #include <atomic>
 #include <bit>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -193,9 +195,45 @@ private:
     CONDITION_VARIABLE condition_ = CONDITION_VARIABLE_INIT;
 };
 
+// A worker thread: the system's own, so that the C++ thread library (and winpthreads with
+// it) stays out of the executable. It asks for a small stack: a worker's frames are small.
+class WorkerThread {
+public:
+    explicit WorkerThread(std::function<void()> body)
+        : body_(std::make_unique<std::function<void()>>(std::move(body))) {
+        handle_ = CreateThread(nullptr, 256 * 1024, &Run, body_.get(),
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (!handle_)
+            throw Exception(FormatText(u"A thread of the directory search cannot be started: %s",
+                                       {SystemErrorMessage(GetLastError())}));
+    }
+    WorkerThread(WorkerThread&& other) noexcept
+        : body_(std::move(other.body_)), handle_(std::exchange(other.handle_, nullptr)) {}
+    WorkerThread& operator=(WorkerThread&&) = delete;
+    ~WorkerThread() { join(); }
+
+    void join() {
+        if (!handle_)
+            return;
+        WaitForSingleObject(handle_, INFINITE);
+        CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    static DWORD WINAPI Run(void* body) {
+        (*static_cast<std::function<void()>*>(body))();
+        return 0;
+    }
+
+    std::unique_ptr<std::function<void()>> body_;
+    HANDLE handle_ = nullptr;
+};
+
 struct SlimSync {
     using Mutex = SlimLock;
     using Condition = SlimCondition;
+    using Thread = WorkerThread;
 };
 
 // The processors this process may run on (its affinity).
