@@ -152,7 +152,8 @@ TDiscoveryFolders DecideDiscoveryFolders(const TDiscoverySources& sources) {
     return folders;
 }
 
-void PairDataFolders(const Text& root, TextList& dataFolders, TextList& originFolders) {
+void PairDataFolders(const Text& root, TextList& dataFolders, TextList& originFolders,
+                     const TOriginTranslation& translate) {
     if (!DirectoryExists(root))
         return;
     for (const TDirectoryEntry& entry : ListDirectoryEntries(root)) {
@@ -170,6 +171,12 @@ void PairDataFolders(const Text& root, TextList& dataFolders, TextList& originFo
         // The first data folder, in listing order, that names an installation folder
         // keeps the pair.
         Text installFolder = IncludeTrailingDelimiter(originLine);
+        if (translate) {
+            std::optional<Text> translated = translate(installFolder);
+            if (!translated)
+                continue;
+            installFolder = IncludeTrailingDelimiter(*translated);
+        }
         if (originFolders.IndexOf(installFolder) >= 0)
             continue;
         dataFolders.Add(root + name + u"\\");

@@ -350,8 +350,20 @@ int TCheckListBox::Add(const Text& text) {
     if (index < 0)
         throw Exception(u"Out of memory while adding to the list");
     // The list box is not sorted: the entry goes to the end, where the control put it.
-    entries_.insert(entries_.begin() + index, TEntry{text});
+    entries_.insert(entries_.begin() + index, TEntry{text, {}});
     return static_cast<int>(index);
+}
+
+Text TCheckListBox::ItemLabel(int index) const {
+    return Contains(index) ? entries_[static_cast<size_t>(index)].label : Text();
+}
+
+void TCheckListBox::SetItemLabel(int index, const Text& label) {
+    if (!Contains(index) || entries_[static_cast<size_t>(index)].label == label)
+        return;
+    entries_[static_cast<size_t>(index)].label = label;
+    InvalidateItem(index);
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, handle_, OBJID_CLIENT, index + 1);
 }
 
 void TCheckListBox::Clear() {
@@ -477,6 +489,14 @@ bool TCheckListBox::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
         textRect.left += Scale(2);
         DrawTextW(dc, W(text), static_cast<int>(text.size()), &textRect,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        if (const Text label = ItemLabel(index); !label.empty()) {
+            // After the highlight of the text, in the list's font, greyed.
+            RECT labelRect = textRect;
+            labelRect.left = highlight.right + Scale(6);
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+            DrawTextW(dc, W(label), static_cast<int>(label.size()), &labelRect,
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
         SelectObject(dc, oldFont);
         if ((draw->itemState & ODS_FOCUS) != 0)
             DrawFocusRect(dc, &highlight);
