@@ -32,8 +32,8 @@ std::vector<TPrefixFolderEntry> ListFolder(const Text& folder, TextView pattern 
     std::vector<TPrefixFolderEntry> entries;
     WIN32_FIND_DATAW data;
     const TFindHandle find(FindFirstFileExW(W(IncludeTrailingDelimiter(folder) + Text(pattern)),
-                                            FindExInfoBasic, &data, FindExSearchNameMatch,
-                                            nullptr, 0));
+                                            FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                            0));
     if (!find.Valid())
         return entries;
     do {
@@ -49,10 +49,9 @@ std::vector<TPrefixFolderEntry> ListFolder(const Text& folder, TextView pattern 
 // cannot be opened. Folders are compared by it, not by their names: a link and its
 // target have one identity.
 std::optional<uint64_t> FolderIdentity(const Text& folder) {
-    const TFileHandle handle(CreateFileW(W(folder), 0,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                         nullptr));
+    const TFileHandle handle(
+        CreateFileW(W(folder), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.Valid())
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};

@@ -97,7 +97,8 @@ TEST(WinePrefixRules, TranslatesThroughThePrefixsOwnDriveLetters) {
         {"TrailingDelimiterKept", u"C:\\Program Files\\MetaTrader 5\\",
          u"Z:\\home\\trader\\.mt5\\drive_c\\Program Files\\MetaTrader 5\\"},
         {"SmallLetter", u"c:\\MT4", u"Z:\\home\\trader\\.mt5\\drive_c\\MT4"},
-        {"DoubledDelimiters", u"C:\\\\Program Files\\\\MT4", u"Z:\\home\\trader\\.mt5\\drive_c\\Program Files\\MT4"},
+        {"DoubledDelimiters", u"C:\\\\Program Files\\\\MT4",
+         u"Z:\\home\\trader\\.mt5\\drive_c\\Program Files\\MT4"},
         {"DriveRoot", u"C:\\", u"Z:\\home\\trader\\.mt5\\drive_c\\"},
         {"UnixRootIsItself", u"Z:\\opt\\mt4", u"Z:\\opt\\mt4"},
         {"LinkOutOfThePrefix", u"D:\\MT4", std::nullopt},
@@ -109,7 +110,8 @@ TEST(WinePrefixRules, TranslatesThroughThePrefixsOwnDriveLetters) {
         {"Relative", u"Program Files\\MT4", std::nullopt},
         {"Empty", u"", std::nullopt},
         {"NoLetter", u"1:\\MT4", std::nullopt},
-        {"DotsInANameAreNotSteps", u"C:\\MT..4\\..x", u"Z:\\home\\trader\\.mt5\\drive_c\\MT..4\\..x"},
+        {"DotsInANameAreNotSteps", u"C:\\MT..4\\..x",
+         u"Z:\\home\\trader\\.mt5\\drive_c\\MT..4\\..x"},
     };
     for (const TranslateCase& c : cases)
         EXPECT_EQ(U8(TranslatePrefixPath(c.path, drives)), U8(c.expected)) << c.name;
@@ -151,7 +153,8 @@ TEST(WinePrefixRules, UnixPathsOfDriveZ) {
 
 TEST(WinePrefixRules, TheFolderOfAPrefix) {
     const std::vector<Text> prefixes = {u"Z:\\h\\.mt5\\", u"Z:\\h\\.mt4\\", u"Z:\\h\\Games\\mt\\"};
-    EXPECT_EQ(PrefixIndexOfFolder(u"Z:\\h\\.mt5\\drive_c\\Program Files\\MetaTrader 5\\", prefixes), 0);
+    EXPECT_EQ(PrefixIndexOfFolder(u"Z:\\h\\.mt5\\drive_c\\Program Files\\MetaTrader 5\\", prefixes),
+              0);
     EXPECT_EQ(PrefixIndexOfFolder(u"z:\\H\\.MT4\\drive_c\\MT4", prefixes), 1);
     EXPECT_EQ(PrefixIndexOfFolder(u"Z:\\h\\.mt5", prefixes), 0);
     EXPECT_EQ(PrefixIndexOfFolder(u"Z:\\h\\.mt55\\drive_c", prefixes), -1);
@@ -160,13 +163,15 @@ TEST(WinePrefixRules, TheFolderOfAPrefix) {
 }
 
 TEST(WinePrefixRules, WheresTheWineOfAPrefix) {
-    const std::vector<Text> plain = WineProgramCandidates(u"Z:\\home\\t\\.mt5\\", u"\\??\\Z:\\usr\\share\\wine");
+    const std::vector<Text> plain =
+        WineProgramCandidates(u"Z:\\home\\t\\.mt5\\", u"\\??\\Z:\\usr\\share\\wine");
     const std::vector<Text> expectedPlain = {u"Z:\\usr\\local\\bin\\wine", u"Z:\\usr\\bin\\wine",
                                              u"Z:\\bin\\wine", u"Z:\\opt\\homebrew\\bin\\wine",
                                              u"Z:\\opt\\local\\bin\\wine"};
     EXPECT_EQ(plain, expectedPlain);
     // A Wine installed elsewhere: its own bin folder comes last.
-    const std::vector<Text> opt = WineProgramCandidates(u"Z:\\home\\t\\.mt5\\", u"\\??\\Z:\\opt\\wine-staging\\share\\wine\\");
+    const std::vector<Text> opt = WineProgramCandidates(
+        u"Z:\\home\\t\\.mt5\\", u"\\??\\Z:\\opt\\wine-staging\\share\\wine\\");
     ASSERT_EQ(opt.size(), 6u);
     EXPECT_EQ(ToUtf8(opt.back()), "Z:\\opt\\wine-staging\\bin\\wine");
     // The macOS app's prefix: the app's own Wine first.
