@@ -69,11 +69,10 @@ bool SamePath(const Text& a, const Text& b) {
 // The drive letters of a prefix: each link of its dosdevices folder that reaches the
 // prefix's own drive_c, or the Unix root (whose paths are this process's Z: paths as they
 // stand). A link to anywhere else leads out of the prefix and is not followed.
-std::vector<TDriveMapping> ReadDrives(const Text& prefix) {
+std::vector<TDriveMapping> ReadDrives(const Text& prefix, std::optional<uint64_t> driveC,
+                                      std::optional<uint64_t> root) {
     std::vector<TDriveMapping> drives;
     const Text devices = prefix + u"dosdevices\\";
-    const std::optional<uint64_t> driveC = FolderIdentity(prefix + u"drive_c");
-    const std::optional<uint64_t> root = FolderIdentity(u"Z:\\");
     for (const TPrefixFolderEntry& entry : ListFolder(devices)) {
         const Text& name = entry.Name;
         if (!entry.IsDirectory || name.size() != 2 || name[1] != u':')
@@ -141,6 +140,7 @@ std::vector<TWinePrefix> FindOtherPrefixes(const TWineHost& host) {
 
     // This process's own C: tells its prefix even where WINECONFIGDIR names it by a link.
     const std::optional<uint64_t> ownDriveC = FolderIdentity(u"C:\\");
+    const std::optional<uint64_t> root = FolderIdentity(u"Z:\\");
     std::vector<uint64_t> seen;
     for (const Text& folder : candidates) {
         if (SamePath(folder, host.OwnPrefix))
@@ -155,7 +155,7 @@ std::vector<TWinePrefix> FindOtherPrefixes(const TWineHost& host) {
         prefixes.push_back({.Folder = folder,
                             .Label = PrefixLabel(home, folder),
                             .Wine = FindWine(folder, host.DataDir),
-                            .Drives = ReadDrives(folder)});
+                            .Drives = ReadDrives(folder, driveC, root)});
     }
     return prefixes;
 }
