@@ -98,12 +98,25 @@ int wmain(int argc, wchar_t** argv) {
             record(false, localTimes, localDiscovery);
         }
     }
+    // The share of finding the prefixes (the listings of the locations, telling the
+    // prefixes, their drive letters and their Wine) in the part before the walks.
+    SetWineHostForTesting(std::nullopt);
+    std::vector<double> findTimes;
+    for (unsigned run = 0; run < runs; ++run) {
+        const double start = Now();
+        const size_t found = FindOtherPrefixes(ReadWineHost()).size();
+        findTimes.push_back(Now() - start);
+        if (found != all.prefixes)
+            wprintf(L"WARNING: %zu prefixes found, not %zu\n", found, all.prefixes);
+    }
     const double localMedian = Median(localTimes);
     const double allMedian = Median(allTimes);
     wprintf(L"search, this prefix only:    median %.2f ms of %u runs (before the walks %.2f ms)\n",
             localMedian * 1000, runs, Median(localDiscovery) * 1000);
     wprintf(L"search, with %zu prefixes:    median %.2f ms of %u runs (before the walks %.2f ms)\n",
             all.prefixes, allMedian * 1000, runs, Median(allDiscovery) * 1000);
+    wprintf(L"finding the %zu prefixes:     median %.2f ms\n", all.prefixes,
+            Median(findTimes) * 1000);
     wprintf(L"added by the other prefixes: %.1f %% (%.2f ms)\n",
             (allMedian / localMedian - 1) * 100, (allMedian - localMedian) * 1000);
     wprintf(L"processors: %lu; load average before: %hs, after: %hs\n", system.dwNumberOfProcessors,

@@ -47,18 +47,32 @@ std::vector<TPrefixFolderEntry> ListFolder(const Text& folder, TextView pattern 
 
 // The identity of a folder (its file index: the inode under Wine), or nothing when it
 // cannot be opened. Folders are compared by it, not by their names: a link and its
-// target have one identity.
+// target have one identity. Asked of the file alone (FileInternalInformation):
+// GetFileInformationByHandle also asks the volume for its serial number, which under Wine
+// costs far more than the rest (it tries the block device behind the folder).
 std::optional<uint64_t> FolderIdentity(const Text& folder) {
     const TFileHandle handle(
         CreateFileW(W(folder), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.Valid())
         return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(handle.Get(), &info) ||
-        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(handle.Get(), FileBasicInfo, &basic, sizeof basic) ||
+        !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
-    return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    struct TStatusBlock {
+        LONG_PTR Status;
+        ULONG_PTR Information;
+    };
+    using TQuery = LONG(NTAPI*)(HANDLE, TStatusBlock*, void*, ULONG, int);
+    static const auto query = reinterpret_cast<TQuery>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
+    TStatusBlock status{};
+    LARGE_INTEGER index{};
+    if (!query || query(handle.Get(), &status, &index, sizeof index, kFileInternalInformation) < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(index.QuadPart);
 }
 
 bool SamePath(const Text& a, const Text& b) {
