@@ -165,7 +165,16 @@ void PairDataFolders(const Text& root, TextList& dataFolders, TextList& originFo
         const Text originFile = root + name + u"\\origin.txt";
         if (!FileExistsAsFile(originFile))
             continue;
-        const Text originLine = ReadOriginLine(originFile);
+        Text originLine;
+        try {
+            originLine = ReadOriginLine(originFile);
+        } catch (const Exception&) {
+            // Another prefix's data folders are not this installation's to judge: one
+            // that cannot be read is passed over without a message.
+            if (!translate)
+                throw;
+            continue;
+        }
         if (originLine.empty())
             continue;
         // The first data folder, in listing order, that names an installation folder

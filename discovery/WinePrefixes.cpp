@@ -1,6 +1,5 @@
 #include "WinePrefixes.h"
 #include "Discovery.h"
-#include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/Platform.h"
 #include "base/WinFile.h"
@@ -183,14 +182,8 @@ void PairPrefixDataFolders(const TWinePrefix& prefix, TextList& dataFolders,
     const auto translate = [&prefix](const Text& origin) {
         return TranslatePrefixPath(origin, prefix.Drives);
     };
-    for (const Text& root : PrefixTerminalDataRoots(prefix.Folder, users)) {
-        try {
-            PairDataFolders(root, dataFolders, originFolders, translate);
-        } catch (const Exception&) {
-            // An origin.txt of another prefix that cannot be read: that prefix is the
-            // user's business, not this installation's; its other pairs stay.
-        }
-    }
+    for (const Text& root : PrefixTerminalDataRoots(prefix.Folder, users))
+        PairDataFolders(root, dataFolders, originFolders, translate);
 }
 
 std::vector<Text> PrefixWalkFolders(const TWinePrefix& prefix, bool mt5) {

@@ -53,7 +53,8 @@ std::vector<TWinePrefix> FindOtherPrefixes(const TWineHost& host);
 // Appends the pairs of the prefix's terminal data folders (every user's, both spellings),
 // as PairDataFolders does for this process's own, each installation folder translated to
 // a path of this process; a pair whose folder does not translate is left out. A data folder
-// that cannot be read is passed over: a broken prefix gives what it can, and no message.
+// whose origin.txt cannot be read is passed over: a broken prefix gives what it can, and no
+// message.
 void PairPrefixDataFolders(const TWinePrefix& prefix, TextList& dataFolders,
                            TextList& originFolders);
 

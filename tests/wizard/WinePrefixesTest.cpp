@@ -105,6 +105,23 @@ std::map<Text, Text> EntriesWithLabels(const TMainForm& form) {
 }
 
 TEST_F(WinePrefixes, BothPrefixesAreListedWithTheirLabelsAndNothingElse) {
+    // A data folder of the Bottles prefix whose origin.txt cannot be read (held open
+    // without sharing), listed before the readable one: passed over without a message, the
+    // pair after it kept.
+    const Text locked = DataRootOf(bottle) + u"0LOCKED\\";
+    ASSERT_TRUE(MakeFolders(locked + u"MQL4"));
+    ASSERT_TRUE(WriteBytes(locked + u"origin.txt", Raw("C:\\Program Files (x86)\\Locked MT4")));
+    const HANDLE holder = CreateFileW(W(locked + u"origin.txt"), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct TRelease {
+        HANDLE handle;
+        Text folder;
+        ~TRelease() {
+            CloseHandle(handle);
+            RemoveTree(folder);
+        }
+    } release{holder, locked};
     auto form = OpenAndSearch();
     // The two prefixes, in the order of the locations; not the broken one, not this
     // process's own prefix under the name ~/.wine.
