@@ -413,6 +413,8 @@ int GreyPixels(HWND list, int index, int from) {
 // text stays what Item gives; a text too long for both keeps the label at the right end.
 TEST_F(CheckListAccessible, LabelsAreDrawnAndSaidAfterTheTextWhichStaysAsItIs) {
     const HWND list = list_->Handle();
+    // Tall enough for a fifth entry.
+    SetWindowPos(list, nullptr, 0, 0, 260, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT client{};
     GetClientRect(list, &client);
     const Text longText = u"Z:\\home\\trader\\.local\\share\\bottles\\bottles\\Trading\\drive_c\\"
@@ -431,7 +433,11 @@ TEST_F(CheckListAccessible, LabelsAreDrawnAndSaidAfterTheTextWhichStaysAsItIs) {
     EXPECT_EQ(Name(4), u"F:\\ ~/.mt5");
     EXPECT_EQ(Name(5), longText + u" ~/Trading");
     EXPECT_EQ(Name(3), entries_[2]);
-    // Grey only where a label is: after "F:\" and at the right end of the long entry.
+    // Grey only where a label is: after "F:\" and at the right end of the long entry
+    // (whose row the list shows).
+    RECT last{};
+    SendMessageW(list, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&last));
+    ASSERT_LE(last.bottom, client.bottom);
     EXPECT_GT(GreyPixels(list, 3, list_->CheckAreaWidth() + 20), 0);
     EXPECT_GT(GreyPixels(list, 4, client.right - 50), 0);
     EXPECT_EQ(GreyPixels(list, 2, 0), 0);
