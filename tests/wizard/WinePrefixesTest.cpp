@@ -180,6 +180,27 @@ TEST_F(WinePrefixes, SelectAllWritesEveryFileIntoBothFoldersOfEach) {
     form->Close();
 }
 
+// A folder of another prefix added with Browse is named with its prefix too.
+TEST_F(WinePrefixes, BrowseIntoAnotherPrefixLabelsTheFolderWithItsPrefix) {
+    const Text portable = bottle + u"drive_c\\Portable MT4\\";
+    ASSERT_TRUE(MakeFolders(portable + u"MQL4"));
+    ASSERT_TRUE(WriteBytes(portable + u"terminal.exe", {'M', 'Z'}));
+    struct TRemove {
+        Text folder;
+        ~TRemove() { RemoveTree(folder); }
+    } remove{portable};
+    auto form = OpenAndSearch();
+    form->Button_Next->Click();
+    form->FolderPicker = [&](const Text&) { return std::optional<Text>(portable); };
+    form->Button_Browse->Click();
+    const int index = form->CLB->IndexOfExact(portable);
+    ASSERT_GE(index, 0);
+    EXPECT_TRUE(form->CLB->Checked(index));
+    EXPECT_EQ(form->CLB->ItemLabel(index), u"~/.local/share/bottles/bottles/Trading");
+    EXPECT_TRUE(dialogs.shown.empty());
+    form->Close();
+}
+
 // Checks only the folder's entry and runs the copy up to page 4.
 void InstallInto(TMainForm& form, const Text& folder) {
     form.Button_Next->Click();
