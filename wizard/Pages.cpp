@@ -1,6 +1,7 @@
 // Putting one page of the wizard on the window: texts, the finished page's summary and
 // which controls are shown.
 #include "MainForm.h"
+#include "SetupSteps.h"
 
 #include <vector>
 
@@ -100,10 +101,13 @@ void TMainForm::ShowPage(int32_t page) {
     if (c.nextCaption)
         Button_Next->SetCaption(c.nextCaption);
 
-    // One checked folder: the check box that starts its terminal; two or more: their list.
+    // One checked folder: the check box that starts its terminal, unless it cannot be
+    // started (a terminal of another Wine prefix whose Wine was not found); two or more:
+    // their list.
     if (summary.CheckedCount == 1) {
-        CheckBox_RunMT4->SetVisible(true);
-        CheckBox_RunMT4->SetChecked(true);
+        const bool canStart = CanStartTerminalOf(summary.RunTerminalFolder);
+        CheckBox_RunMT4->SetVisible(canStart);
+        CheckBox_RunMT4->SetChecked(canStart);
     } else if (summary.CheckedCount >= 2) {
         Log->SetVisible(true);
         Log->SetScrollBars(TScrollStyle::Vertical);
