@@ -69,9 +69,11 @@ public:
     using ListFunction =
         std::function<Listing(const ReadAheadItem& item, std::vector<ReadAheadItem>& children)>;
 
-    DirectoryReadAhead(ListFunction list, unsigned workers, size_t window)
+    // The workers start once the walk has listed startAfter directories itself (asked for
+    // them and found none listed ahead), so that a small walk starts no thread.
+    DirectoryReadAhead(ListFunction list, unsigned workers, size_t window, size_t startAfter = 0)
         : list_(std::move(list)), workerCount_(std::max(1u, workers)),
-          window_(std::max<size_t>(2, window)) {}
+          window_(std::max<size_t>(2, window)), startAfter_(startAfter) {}
 
     DirectoryReadAhead(const DirectoryReadAhead&) = delete;
     DirectoryReadAhead& operator=(const DirectoryReadAhead&) = delete;
@@ -79,7 +81,8 @@ public:
     ~DirectoryReadAhead() { Stop(); }
 
     // The walk is expected to visit these directories, at their places in its order. The
-    // workers start with the first call.
+    // workers start with the first call after the walk has listed startAfter directories
+    // itself.
     void Expect(std::vector<ReadAheadItem> items) {
         if (items.empty())
             return;
@@ -89,6 +92,8 @@ public:
                 return;
             Queue(items);
             WakeWorkers();
+            if (figures_.misses < startAfter_)
+                return;
         }
         if (workers_.empty()) {
             workers_.reserve(workerCount_);
@@ -269,6 +274,7 @@ private:
     const ListFunction list_;
     const unsigned workerCount_;
     const size_t window_;
+    const size_t startAfter_;
 
     mutable typename Sync::Mutex mutex_;
     typename Sync::Condition workAvailable_;

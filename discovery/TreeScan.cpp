@@ -332,7 +332,7 @@ TTreeScanner::Walk::Walk(TTreeScanner& scanner)
             [this](const ReadAheadItem& item, std::vector<ReadAheadItem>& expected) {
                 return ListAhead(item, expected);
             },
-            scanner.FReadAheadThreads, ReadAheadWindow);
+            scanner.FReadAheadThreads, ReadAheadWindow, scanner.FReadAheadStart);
     }
 }
 

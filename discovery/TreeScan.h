@@ -102,6 +102,13 @@ public:
     static constexpr unsigned ReadAheadMaxThreads = 16;
     // Directories listed or being listed ahead of the walk at most.
     static constexpr size_t ReadAheadWindow = 64;
+    // The workers start once the walk has listed this many directories itself (default
+    // ReadAheadDefaultStart): starting and ending a thread costs about 0.4 ms under Wine,
+    // more than a small walk (a fresh Wine prefix's Program Files, say) can gain. Read when
+    // ScanTree begins.
+    size_t ReadAheadStart() const { return FReadAheadStart; }
+    void SetReadAheadStart(size_t directories) { FReadAheadStart = directories; }
+    static constexpr size_t ReadAheadDefaultStart = 32;
     // What the read-ahead of the last walk did (all 0 after a walk without it).
     ReadAheadFigures LastReadAheadFigures() const { return FReadAheadFigures; }
 
@@ -118,5 +125,6 @@ private:
     bool FFindHiddenFiles = false;
     bool FFindHiddenFolders = false;
     unsigned FReadAheadThreads = 0;
+    size_t FReadAheadStart = ReadAheadDefaultStart;
     ReadAheadFigures FReadAheadFigures;
 };

@@ -161,10 +161,12 @@ unsigned g_readAheadThreads = 0;
 
 // Records every event of a scanner, with FileFound, FileSize and SearchInProgress as they
 // are at the event. Hooks run after the recording, for handlers that act. The scanner gets
-// the read-ahead threads of the running test.
+// the read-ahead threads of the running test, started at once even on the tests' small
+// trees.
 struct Recorder {
     explicit Recorder(TTreeScanner& scanner) : scanner(scanner) {
         scanner.SetReadAheadThreads(g_readAheadThreads);
+        scanner.SetReadAheadStart(0);
         scanner.OnDirectoryFound = [this](TComponent* sender) { Record(sender, kFound); };
         scanner.OnFileFound = [this](TComponent* sender) { Record(sender, kFile); };
         scanner.OnDirectoryDone = [this](TComponent* sender) { Record(sender, kDone); };
@@ -1346,6 +1348,49 @@ TEST_P(TreeScanGeneratedTest, GeneratedTreeGivesTheEventsOfTheWalkWithoutReadAhe
                 return e.path.size() > removed.size() && e.path.starts_with(removed);
             })) << "something below the removed folder was reported";
             EXPECT_GE(figures.relisted, 2u);
+        }
+    }
+}
+
+// With the default start, the workers start only once the walk has listed
+// ReadAheadDefaultStart directories itself: a walk of fewer directories starts no thread,
+// a larger one starts its workers then and uses their listings.
+TEST_P(TreeScanGeneratedTest, WorkersStartOnceTheWalkHasListedEnough) {
+    if (GetParam() == 0)
+        GTEST_SKIP() << "no read-ahead";
+    const int directories = GenerateTree();
+    ASSERT_GT(directories, static_cast<int>(TTreeScanner::ReadAheadDefaultStart) + 30);
+    for (const bool small : {true, false}) {
+        SCOPED_TRACE(small ? "small walk" : "large walk");
+        TTreeScanner scanner(nullptr);
+        scanner.SetFileMask(u"*.txt");
+        scanner.SetInitialDirectory(root_);
+        Recorder recorder(scanner);
+        scanner.SetReadAheadStart(TTreeScanner::ReadAheadDefaultStart);
+        const int before = ThreadCount();
+        int most = before;
+        int atStart = 0;
+        int found = 0;
+        recorder.hook = [&](const Event& event) {
+            if (event.kind != kFound)
+                return;
+            ++found;
+            most = std::max(most, ThreadCount());
+            if (found == static_cast<int>(TTreeScanner::ReadAheadDefaultStart) - 2)
+                atStart = ThreadCount();
+            if (small && found == static_cast<int>(TTreeScanner::ReadAheadDefaultStart) - 2)
+                scanner.Continue = false;
+        };
+        scanner.ScanTree();
+        EXPECT_EQ(atStart, before) << "workers ran before the walk had listed enough";
+        EXPECT_EQ(ThreadCount(), before);
+        const ReadAheadFigures figures = scanner.LastReadAheadFigures();
+        if (small) {
+            EXPECT_EQ(most, before);
+            EXPECT_EQ(figures.hits, 0u);
+        } else {
+            EXPECT_EQ(most, before + static_cast<int>(GetParam()));
+            EXPECT_GT(figures.hits, 0u);
         }
     }
 }
