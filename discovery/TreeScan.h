@@ -8,11 +8,11 @@
 // read-ahead, discovery/ReadAhead.h): the walking thread pumps, applies the options and
 // raises the events as before, using a worker's listing of a directory while the
 // directory's last-write time shows no change since it was listed, and listing it itself
-// otherwise. The workers start once the walk has listed ReadAheadStart directories itself
-// and have ended when ScanTree returns or throws. A listing made ahead shows a file's size and the
-// attributes of the entries as they were when it was made (at most ReadAheadWindow directories
-// before the walk reaches them); entries added or removed in between are seen. Figures:
-// docs/performance.md, "The tree scanner".
+// otherwise. The workers start once the walk has listed ReadAheadStart directories
+// itself and have ended when ScanTree returns or throws. A listing made ahead shows a
+// file's size and the attributes of the entries as they were when it was made (at most
+// ReadAheadWindow directories before the walk reaches them); entries added or removed in
+// between are seen. Figures: docs/performance.md, "The tree scanner".
 #pragma once
 
 #include "base/Text.h"
