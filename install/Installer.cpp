@@ -1,5 +1,6 @@
 #include "Installer.h"
 #include "AsideName.h"
+#include "FileSteps.h"
 #include "InstallerTesting.h"
 #include "Payload.h"
 #include "base/Exception.h"
@@ -248,18 +249,6 @@ private:
     bool kept_ = false;
 };
 
-// Bits for a name that no earlier run or other process is likely to use.
-uint64_t UniqueTag() {
-    static uint64_t counter = 0;
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    uint64_t x = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 32) ^
-                 (++counter * 0x9E3779B97F4A7C15ull);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull; // splitmix64 finaliser
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
 // A name for the temporary file.
 Text TemporaryName() {
     uint64_t x = UniqueTag();
@@ -310,24 +299,6 @@ DWORD CheckExistingFile(HANDLE existing, const Text& path, bool checkLinks, DWOR
         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
         RaiseCannotCreate(path, refusal);
     return info.dwFileAttributes;
-}
-
-// Renames the open file (opened with deletion access) to a full path in the same folder
-// that must not exist yet: the rename never replaces anything, a link put there included.
-bool RenameOpenFile(HANDLE file, const Text& newPath) {
-    const size_t nameBytes = newPath.size() * sizeof(wchar_t);
-    const size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
-    std::vector<uint64_t> buffer((size + 7) / 8, 0); // aligned, zeroed: no replacing
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, W(newPath), nameBytes);
-    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size));
-}
-
-bool SetOpenFileAttributes(HANDLE file, DWORD attributes) {
-    FILE_BASIC_INFO basic{}; // times left at 0 stay unchanged
-    basic.FileAttributes = attributes;
-    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
 // The user's file is in use by another program that allows renaming it but neither writing
@@ -390,9 +361,7 @@ void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, D
     }
     temporary.Keep();
 
-    FILE_DISPOSITION_INFO deletion{TRUE};
-    const bool deleted =
-        SetFileInformationByHandle(old.Get(), FileDispositionInfo, &deletion, sizeof deletion);
+    const bool deleted = DeleteOpenFile(old.Get());
     old.Close();
     if (deleted)
         return;
@@ -650,21 +619,31 @@ TInstallResult InstallPackageInto(const Text& target, TPlatform platform, TFolde
     return InstallManifestInto(target, *run.Manifest5List, platform, layout, run);
 }
 
+std::vector<TTargetFolder> TargetFoldersOf(const TCheckedFolder& checked, const TInstallRun& run) {
+    std::vector<TTargetFolder> targets;
+    const Text target = IncludeTrailingDelimiter(checked.Folder);
+    const int k = run.OriginFolderList.IndexOf(target);
+    if (k >= 0 && k <= run.DataFolderList.Count() - 1)
+        targets.push_back(
+            {IncludeTrailingDelimiter(run.DataFolderList[k]), TFolderLayout::NewLayout});
+    const TFolderLayout layout =
+        FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
+    targets.push_back({target, layout});
+    return targets;
+}
+
+const TextList* ManifestFor(TPlatform platform, const TInstallRun& run) {
+    return platform == TPlatform::MT4 ? &run.ManifestList : run.Manifest5List;
+}
+
 TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedFolders,
                                      const TInstallRun& run) {
     TInstallResult result;
-    for (const TCheckedFolder& checked : checkedFolders) {
-        const Text target = IncludeTrailingDelimiter(checked.Folder);
-        const int k = run.OriginFolderList.IndexOf(target);
-        if (k >= 0 && k <= run.DataFolderList.Count() - 1)
-            result.FilesMissing += InstallPackageInto(run.DataFolderList[k], checked.Platform,
-                                                      TFolderLayout::NewLayout, run)
-                                       .FilesMissing;
-        const TFolderLayout layout =
-            FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
-        result.FilesMissing +=
-            InstallPackageInto(target, checked.Platform, layout, run).FilesMissing;
-    }
+    for (const TCheckedFolder& checked : checkedFolders)
+        for (const TTargetFolder& target : TargetFoldersOf(checked, run))
+            result.FilesMissing +=
+                InstallPackageInto(target.Folder, checked.Platform, target.Layout, run)
+                    .FilesMissing;
     return result;
 }
 

@@ -300,6 +300,34 @@ void TCheckBox::SetChecked(bool checked) {
 }
 
 // ---------------------------------------------------------------------------------------
+// TRadioButton
+
+TRadioButton::TRadioButton(TComponent* owner, TWinControl* parent, const TBounds& bounds,
+                           const Text& caption, bool startsGroup)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_BUTTONW, caption,
+                 WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (startsGroup ? WS_GROUP : 0), 0,
+                 bounds);
+}
+
+bool TRadioButton::Checked() const {
+    return SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TRadioButton::SetChecked(bool checked) {
+    SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TRadioButton::ParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
+        RaiseEvent(OnClick, this);
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
 // TCheckListBox
 
 TCheckListBox::TCheckListBox(TComponent* owner, TWinControl* parent, const TBounds& bounds,
@@ -350,13 +378,25 @@ int TCheckListBox::Add(const Text& text) {
     if (index < 0)
         throw Exception(u"Out of memory while adding to the list");
     // The list box is not sorted: the entry goes to the end, where the control put it.
-    entries_.insert(entries_.begin() + index, TEntry{text});
+    entries_.insert(entries_.begin() + index, TEntry{text, false, Text()});
     return static_cast<int>(index);
 }
 
 void TCheckListBox::Clear() {
     SendMessageW(handle_, LB_RESETCONTENT, 0, 0);
     entries_.clear();
+}
+
+void TCheckListBox::SetItemLabel(int index, const Text& label) {
+    if (!Contains(index) || entries_[static_cast<size_t>(index)].label == label)
+        return;
+    entries_[static_cast<size_t>(index)].label = label;
+    InvalidateItem(index);
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, handle_, OBJID_CLIENT, index + 1);
+}
+
+Text TCheckListBox::ItemLabel(int index) const {
+    return Contains(index) ? entries_[static_cast<size_t>(index)].label : Text();
 }
 
 bool TCheckListBox::Checked(int index) const {
@@ -477,6 +517,23 @@ bool TCheckListBox::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
         textRect.left += Scale(2);
         DrawTextW(dc, W(text), static_cast<int>(text.size()), &textRect,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        if (const Text& label = entries_[static_cast<size_t>(index)].label; !label.empty()) {
+            RECT labelRect = textRect;
+            labelRect.left += extent.cx + Scale(8);
+            SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_GRAYTEXT));
+            if (selected) {
+                SIZE labelExtent{};
+                GetTextExtentPoint32W(dc, W(label), static_cast<int>(label.size()), &labelExtent);
+                RECT labelHighlight = highlight;
+                labelHighlight.left = highlight.right;
+                labelHighlight.right =
+                    std::min<LONG>(textRect.right, labelRect.left + labelExtent.cx + Scale(2));
+                FillRect(dc, &labelHighlight, GetSysColorBrush(COLOR_HIGHLIGHT));
+                highlight.right = labelHighlight.right;
+            }
+            DrawTextW(dc, W(label), static_cast<int>(label.size()), &labelRect,
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        }
         SelectObject(dc, oldFont);
         if ((draw->itemState & ODS_FOCUS) != 0)
             DrawFocusRect(dc, &highlight);

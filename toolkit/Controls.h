@@ -82,6 +82,19 @@ public:
     void SetChecked(bool checked);
 };
 
+// One of a group of choices. The first button of a group starts it (WS_GROUP); the arrow
+// keys move between the group's buttons, and a click or an arrow key checks one and
+// unchecks the others. OnClick follows each check by the user.
+class TRadioButton : public TWinControl {
+public:
+    TRadioButton(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption,
+                 bool startsGroup);
+    bool Checked() const;
+    void SetChecked(bool checked);
+    TNotifyEvent OnClick;
+    bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+};
+
 class TCheckListAccessible;
 
 // A list of texts, each with a two-state check box, on the standard list box (owner drawn,
@@ -101,6 +114,11 @@ public:
     Text Item(int index) const;
     int Add(const Text& text);
     void Clear();
+    // A second text of the entry, drawn after its text in the list's font (in the grey of
+    // disabled text unless the entry is selected) and joined to its accessible name. It is
+    // no part of the entry's text: Item, IndexOfExact and the control's strings ignore it.
+    void SetItemLabel(int index, const Text& label);
+    Text ItemLabel(int index) const;
     bool Checked(int index) const;
     void SetChecked(int index, bool checked);
     int ItemIndex() const;
@@ -121,6 +139,7 @@ private:
     struct TEntry {
         Text text;
         bool checked = false;
+        Text label;
     };
     bool Contains(int index) const { return index >= 0 && index < Count(); }
     void Toggle(int index);

@@ -6,6 +6,7 @@
 
 void ReadPackageKind() {
     WizardState.PackageKind = PackageKindOf(WizardResourceModule());
+    WizardState.EarlierReleases = LoadEarlierReleases(WizardResourceModule());
 }
 
 TDiscoveryFolders PrepareDiscoveryLists() {
@@ -76,15 +77,18 @@ TPackageManifests LoadPackageManifests() {
     return manifests;
 }
 
-TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
-                                  const TInstallLog& log) {
+namespace {
+
+// Runs `work` with the run of this package: its manifests (read for this run only), the
+// discovery's pairs, the earlier releases, the module; each log line goes to `log` and the
+// /LOG file.
+template <typename TWork> auto WithPackageRun(const TInstallLog& log, TWork&& work) {
     const auto line = [&](const Text& text) {
         if (log)
             log(text);
         if (WizardState.SetupLog)
             WizardState.SetupLog(text);
     };
-    // The manifests' lines, for this run only.
     const TPackageManifests manifests = LoadPackageManifests();
     // Before the discovery has run no folder has a pair.
     const TextList noPairs;
@@ -95,8 +99,36 @@ TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
         .DataFolderList = WizardState.DataFolderList ? *WizardState.DataFolderList : noPairs,
         .Log = line,
         .Module = WizardResourceModule(),
+        .EarlierReleases = &WizardState.EarlierReleases,
     };
-    const TInstallResult result = InstallCheckedFolders(folders, run);
-    line(u"Done");
-    return result;
+    return work(run, line);
+}
+
+} // namespace
+
+TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
+                                  const TInstallLog& log) {
+    return WithPackageRun(log, [&](const TInstallRun& run, const TInstallLog& line) {
+        const TInstallResult result = InstallCheckedFolders(folders, run);
+        line(u"Done");
+        return result;
+    });
+}
+
+std::vector<TPackageState> JudgeFolders(const std::vector<TCheckedFolder>& folders) {
+    return WithPackageRun({}, [&](const TInstallRun& run, const TInstallLog&) {
+        std::vector<TPackageState> states;
+        for (const TCheckedFolder& folder : folders)
+            states.push_back(JudgeTerminal(folder, run));
+        return states;
+    });
+}
+
+TRemoveResult RemoveFromFolders(const std::vector<TCheckedFolder>& folders,
+                                const TInstallLog& log) {
+    return WithPackageRun(log, [&](const TInstallRun& run, const TInstallLog& line) {
+        const TRemoveResult result = RemoveCheckedFolders(folders, run);
+        line(u"Done");
+        return result;
+    });
 }
