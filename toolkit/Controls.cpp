@@ -505,32 +505,37 @@ bool TCheckListBox::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
         textRect.left += CheckAreaWidth();
         const bool selected = (draw->itemState & ODS_SELECTED) != 0;
         const Text text = Item(index);
-        SIZE extent{};
+        const Text& label = entries_[static_cast<size_t>(index)].label;
         HGDIOBJ oldFont = SelectObject(dc, FontForDpi());
+        SIZE extent{}, labelExtent{};
         GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &extent);
+        if (!label.empty())
+            GetTextExtentPoint32W(dc, W(label), static_cast<int>(label.size()), &labelExtent);
+        // The label follows the text after a gap; where both do not fit, the label keeps
+        // its place at the right edge and the text is cut short with an ellipsis in the path.
+        const int gap = label.empty() ? 0 : Scale(8);
+        const LONG room = textRect.right - textRect.left - Scale(2);
+        const bool fits = extent.cx + gap + labelExtent.cx <= room;
+        const LONG textWidth = fits ? extent.cx : std::max<LONG>(0, room - gap - labelExtent.cx);
         RECT highlight = textRect;
-        highlight.right = std::min<LONG>(textRect.right, textRect.left + extent.cx + Scale(4));
+        highlight.right =
+            std::min<LONG>(textRect.right, label.empty() ? textRect.left + extent.cx + Scale(4)
+                                                         : textRect.left + Scale(2) + textWidth +
+                                                               gap + labelExtent.cx + Scale(2));
         if (selected)
             FillRect(dc, &highlight, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         textRect.left += Scale(2);
-        DrawTextW(dc, W(text), static_cast<int>(text.size()), &textRect,
-                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        if (const Text& label = entries_[static_cast<size_t>(index)].label; !label.empty()) {
+        RECT itemText = textRect;
+        if (!fits)
+            itemText.right = itemText.left + textWidth;
+        DrawTextW(dc, W(text), static_cast<int>(text.size()), &itemText,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (fits ? 0 : DT_PATH_ELLIPSIS));
+        if (!label.empty()) {
             RECT labelRect = textRect;
-            labelRect.left += extent.cx + Scale(8);
+            labelRect.left += textWidth + gap;
             SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_GRAYTEXT));
-            if (selected) {
-                SIZE labelExtent{};
-                GetTextExtentPoint32W(dc, W(label), static_cast<int>(label.size()), &labelExtent);
-                RECT labelHighlight = highlight;
-                labelHighlight.left = highlight.right;
-                labelHighlight.right =
-                    std::min<LONG>(textRect.right, labelRect.left + labelExtent.cx + Scale(2));
-                FillRect(dc, &labelHighlight, GetSysColorBrush(COLOR_HIGHLIGHT));
-                highlight.right = labelHighlight.right;
-            }
             DrawTextW(dc, W(label), static_cast<int>(label.size()), &labelRect,
                       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }

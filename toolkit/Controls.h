@@ -115,8 +115,9 @@ public:
     int Add(const Text& text);
     void Clear();
     // A second text of the entry, drawn after its text in the list's font (in the grey of
-    // disabled text unless the entry is selected) and joined to its accessible name. It is
-    // no part of the entry's text: Item, IndexOfExact and the control's strings ignore it.
+    // disabled text unless the entry is selected) and joined to its accessible name. Where
+    // both do not fit, the label stays whole and the text is cut short with an ellipsis. It
+    // is no part of the entry's text: Item, IndexOfExact and the control's strings ignore it.
     void SetItemLabel(int index, const Text& label);
     Text ItemLabel(int index) const;
     bool Checked(int index) const;
