@@ -84,30 +84,33 @@ bool FolderIsEmpty(const Text& folder) {
 TFileMatch MatchTargetFile(const Text& path, std::span<const uint8_t> bytes,
                            const TEarlierReleases* earlier, DWORD& readError) {
     readError = ERROR_SUCCESS;
-    WIN32_FILE_ATTRIBUTE_DATA entry{};
-    if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &entry)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-            error == ERROR_INVALID_NAME)
-            return TFileMatch::Missing;
-        readError = error;
-        return TFileMatch::Foreign;
-    }
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return TFileMatch::Foreign;
-    const uint64_t size = uint64_t{entry.nFileSizeHigh} << 32 | entry.nFileSizeLow;
-    const bool maybeCurrent = size == bytes.size();
-    const bool maybeEarlier = earlier && earlier->HasSize(size);
-    if (!maybeCurrent && !maybeEarlier)
-        return TFileMatch::Foreign;
-
+    // Opened at once, its size read from the handle: one call less for each file there
+    // than asking the directory entry first (under Wine every call is a round trip).
     const TFileHandle file(CreateFileW(W(path), GENERIC_READ,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.Valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+            error == ERROR_INVALID_NAME)
+            return TFileMatch::Missing;
+        // A folder of that name opens only with backup semantics.
+        const DWORD attributes = GetFileAttributesW(W(path));
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return TFileMatch::Foreign;
+        readError = error;
+        return TFileMatch::Foreign;
+    }
+    LARGE_INTEGER fileSize{};
+    if (!GetFileSizeEx(file.Get(), &fileSize)) {
         readError = GetLastError();
         return TFileMatch::Foreign;
     }
+    const auto size = static_cast<uint64_t>(fileSize.QuadPart);
+    const bool maybeCurrent = size == bytes.size();
+    const bool maybeEarlier = earlier && earlier->HasSize(size);
+    if (!maybeCurrent && !maybeEarlier)
+        return TFileMatch::Foreign;
     bool same = maybeCurrent;
     TSha256 hash;
     const bool read =

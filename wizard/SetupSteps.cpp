@@ -4,6 +4,12 @@
 #include "base/PathText.h"
 #include "install/Payload.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 void ReadPackageKind() {
     WizardState.PackageKind = PackageKindOf(WizardResourceModule());
     WizardState.EarlierReleases = LoadEarlierReleases(WizardResourceModule());
@@ -79,6 +85,9 @@ TPackageManifests LoadPackageManifests() {
 
 namespace {
 
+// Threads that judge the terminals' states together (JudgeFolders).
+constexpr size_t kJudgeThreads = 4;
+
 // Runs `work` with the run of this package: its manifests (read for this run only), the
 // discovery's pairs, the earlier releases, the module; each log line goes to `log` and the
 // /LOG file.
@@ -117,9 +126,36 @@ TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
 
 std::vector<TPackageState> JudgeFolders(const std::vector<TCheckedFolder>& folders) {
     return WithPackageRun({}, [&](const TInstallRun& run, const TInstallLog&) {
-        std::vector<TPackageState> states;
-        for (const TCheckedFolder& folder : folders)
-            states.push_back(JudgeTerminal(folder, run));
+        // The terminals are judged on a few threads at once: the time goes into opening
+        // and reading small files, each a round trip to the system (under Wine several
+        // tens of microseconds), which the threads overlap. Judging only reads; the run is
+        // shared as it stands.
+        std::vector<TPackageState> states(folders.size(), TPackageState::NotInstalled);
+        std::atomic<size_t> next{0};
+        std::exception_ptr failure;
+        std::mutex failureLock;
+        const auto judge = [&] {
+            for (size_t i = next++; i < folders.size(); i = next++) {
+                try {
+                    states[i] = JudgeTerminal(folders[i], run);
+                } catch (...) {
+                    // Raised again on the calling thread (a missing payload resource).
+                    const std::lock_guard lock(failureLock);
+                    if (!failure)
+                        failure = std::current_exception();
+                }
+            }
+        };
+        const size_t helpers =
+            std::min<size_t>(kJudgeThreads, folders.size()) - (folders.empty() ? 0 : 1);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < helpers; ++t)
+            threads.emplace_back(judge);
+        judge();
+        for (std::thread& thread : threads)
+            thread.join();
+        if (failure)
+            std::rethrow_exception(failure);
         return states;
     });
 }
