@@ -61,19 +61,30 @@ std::vector<TReleaseFile> ParseReleaseRecord(std::string_view record) {
     return files;
 }
 
+namespace {
+
+// Orders the files by size alone, for the searches by size.
+struct TBySize {
+    bool operator()(const TReleaseFile& a, uint64_t size) const { return a.Size < size; }
+    bool operator()(uint64_t size, const TReleaseFile& a) const { return size < a.Size; }
+};
+
+} // namespace
+
 TEarlierReleases::TEarlierReleases(std::vector<TReleaseFile> files) : files_(std::move(files)) {
-    std::ranges::sort(files_, [](const TReleaseFile& a, const TReleaseFile& b) {
+    std::sort(files_.begin(), files_.end(), [](const TReleaseFile& a, const TReleaseFile& b) {
         return std::tie(a.Size, a.Digest) < std::tie(b.Size, b.Digest);
     });
 }
 
 bool TEarlierReleases::HasSize(uint64_t size) const {
-    return std::ranges::binary_search(files_, size, {}, &TReleaseFile::Size);
+    return std::binary_search(files_.begin(), files_.end(), size, TBySize());
 }
 
 bool TEarlierReleases::Knows(uint64_t size, const TSha256Digest& digest) const {
-    const auto [first, last] = std::ranges::equal_range(files_, size, {}, &TReleaseFile::Size);
-    return std::any_of(first, last, [&](const TReleaseFile& f) { return f.Digest == digest; });
+    const auto range = std::equal_range(files_.begin(), files_.end(), size, TBySize());
+    return std::any_of(range.first, range.second,
+                       [&](const TReleaseFile& f) { return f.Digest == digest; });
 }
 
 std::vector<Text> CreatedFolders(TextView fileName) {

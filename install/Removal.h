@@ -13,9 +13,10 @@
 #include <vector>
 
 // What the file at the path holds, compared with the package's bytes for its line: the
-// size first, from the directory entry, the bytes only where the size matches (and the
-// SHA-256 against the earlier releases only where one of their sizes matches). A file that
-// cannot be read is Foreign, with the system's error in readError (else ERROR_SUCCESS).
+// size first (of the file opened for reading), the bytes only where the size matches (and
+// the SHA-256 against the earlier releases only where one of their sizes matches). A folder
+// of that name is Foreign; a file that cannot be opened or read is Foreign too, with the
+// system's error in readError (else ERROR_SUCCESS).
 TFileMatch MatchTargetFile(const Text& path, std::span<const uint8_t> bytes,
                            const TEarlierReleases* earlier, DWORD& readError);
 

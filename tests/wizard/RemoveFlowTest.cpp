@@ -178,7 +178,16 @@ TEST_F(RemoveFlow, RemoveModeEndToEndByMouseAndKeyboard) {
     EXPECT_EQ(form->Label_Title->Caption(), u"Choose Folders");
     EXPECT_EQ(Labels(*form), (std::map<Text, Text>{{mt4, u"MT4 \u00B7 other version"}}));
     EXPECT_FALSE(form->Button_Next->Enabled());
-    EXPECT_TRUE(form->Button_Browse->Visible());
+    // Browse works as on the install path: the folder is judged and listed, checked.
+    const Text portable = temp.MakeFolder(u"Portable MT4");
+    PutSample(portable);
+    form->FolderPicker = [&](const Text&) { return std::optional<Text>(portable); };
+    ClickOn(form->Button_Browse);
+    ASSERT_TRUE(PumpUntil([&] { return form->CLB->Count() == 2; }));
+    form->FolderPicker = nullptr;
+    EXPECT_EQ(Labels(*form), (std::map<Text, Text>{{mt4, u"MT4 \u00B7 other version"},
+                                                   {portable, u"MT4 \u00B7 installed"}}));
+    EXPECT_TRUE(form->CLB->Checked(1));
     ClickOn(form->Button_SelectAll);
     ASSERT_TRUE(PumpUntil([&] { return form->Button_Next->Enabled(); }));
 
@@ -192,6 +201,8 @@ TEST_F(RemoveFlow, RemoveModeEndToEndByMouseAndKeyboard) {
         expected.push_back(mt4 + file == changed
                                ? u"Kept ... " + changed + u" (not this product's file)"
                                : u"Removed ... " + mt4 + file);
+    for (const Text& file : kSampleFiles)
+        expected.push_back(u"Removed ... " + portable + file);
     expected.push_back(u"Done");
     EXPECT_EQ(form->Log->Lines(), expected);
     EXPECT_EQ(form->Label_Text1->Caption().substr(0, 42),
@@ -202,7 +213,7 @@ TEST_F(RemoveFlow, RemoveModeEndToEndByMouseAndKeyboard) {
     EXPECT_EQ(form->Label_Title->Caption(), u"Removal finished");
     EXPECT_EQ(form->Log->Lines(),
               (std::vector<Text>{u"Pilot-Pack  files were removed from your chosen folders:",
-                                 u"=> " + mt4}));
+                                 u"=> " + mt4, u"=> " + portable}));
     EXPECT_TRUE(form->Log->Visible());
     EXPECT_FALSE(form->CheckBox_RunMT4->Visible());
     EXPECT_FALSE(form->CheckBox_RunMT4->Checked());
