@@ -95,8 +95,3 @@ public:
     // Copy step (MainForm.Install.cpp): the installation, or in remove mode the removal.
     void RunInstallation();
 };
-
-// The module whose resources (APPINFO, LIST, payloads, banner) the wizard reads: the
-// executable itself unless a test points it elsewhere.
-HMODULE WizardResourceModule();
-void SetWizardResourceModule(HMODULE module);
