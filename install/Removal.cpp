@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -61,22 +60,6 @@ std::vector<TTargetFile> TargetFiles(const TTargetFolder& target, const TextList
             {destination + entry.fileName, OpenPayloadResource(entry.resourceName, run.Module)});
     }
     return files;
-}
-
-// Whether the folder holds nothing at all.
-bool FolderIsEmpty(const Text& folder) {
-    WIN32_FIND_DATAW data{};
-    const TFindHandle find(FindFirstFileExW(W(IncludeTrailingDelimiter(folder) + u"*"),
-                                            FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                            0));
-    if (!find.Valid())
-        return false;
-    do {
-        const TextView name = reinterpret_cast<const char16_t*>(data.cFileName);
-        if (name != u"." && name != u"..")
-            return false;
-    } while (FindNextFileW(find.Get(), &data));
-    return true;
 }
 
 } // namespace
@@ -223,8 +206,10 @@ TRemoveResult RemoveCheckedFolders(const std::vector<TCheckedFolder>& terminals,
                 RemoveTargetFile(file.Path);
                 ++result.FilesRemoved;
             }
-            // The folders the file names made, the deepest first.
-            std::set<Text> created;
+            // The folders the file names made, each line's innermost first; the files are
+            // gone by now, so a folder still holding anything holds someone else's (a
+            // trader's file) and stays: the system removes only empty folders. A folder met
+            // again through a later line is already gone or still in use.
             for (int i = 0; i < manifest->Count(); ++i) {
                 if ((*manifest)[i].empty())
                     continue;
@@ -232,18 +217,9 @@ TRemoveResult RemoveCheckedFolders(const std::vector<TCheckedFolder>& terminals,
                 const Text base = IncludeTrailingDelimiter(
                     target.Folder + SubfolderForType(entry.type, terminal.Platform, target.Layout));
                 for (const Text& folder : CreatedFolders(entry.fileName))
-                    created.insert(base + folder);
+                    if (RemoveDirectoryW(W(base + folder)) && run.Log)
+                        run.Log(RemovedFolderLine(base + folder));
             }
-            std::vector<Text> folders(created.begin(), created.end());
-            std::ranges::sort(folders, [](const Text& a, const Text& b) {
-                return a.size() != b.size() ? a.size() > b.size() : a < b;
-            });
-            for (const Text& folder : folders)
-                // One that holds anything (a user's file) stays, as does one the system
-                // does not let go.
-                if (FolderExists(folder) && FolderIsEmpty(folder) && RemoveDirectoryW(W(folder)) &&
-                    run.Log)
-                    run.Log(RemovedFolderLine(folder));
         }
     }
     return result;

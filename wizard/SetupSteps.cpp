@@ -5,10 +5,7 @@
 #include "install/Payload.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <mutex>
-#include <thread>
 
 void ReadPackageKind() {
     WizardState.PackageKind = PackageKindOf(WizardResourceModule());
@@ -124,38 +121,64 @@ TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
     });
 }
 
+namespace {
+
+// The terminals judged by one thread: it takes the next index until none is left.
+struct TJudgeWork {
+    const std::vector<TCheckedFolder>& folders;
+    const TInstallRun& run;
+    std::vector<TPackageState>& states;
+    volatile LONG next = -1;
+    // The first failure (a missing payload resource), raised again on the calling thread.
+    std::exception_ptr failure;
+    CRITICAL_SECTION failureLock;
+
+    void Judge() {
+        for (;;) {
+            const auto i = static_cast<size_t>(InterlockedIncrement(&next));
+            if (i >= folders.size())
+                return;
+            try {
+                states[i] = JudgeTerminal(folders[i], run);
+            } catch (...) {
+                EnterCriticalSection(&failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                LeaveCriticalSection(&failureLock);
+            }
+        }
+    }
+    static DWORD WINAPI ThreadMain(void* work) {
+        static_cast<TJudgeWork*>(work)->Judge();
+        return 0;
+    }
+};
+
+} // namespace
+
 std::vector<TPackageState> JudgeFolders(const std::vector<TCheckedFolder>& folders) {
     return WithPackageRun({}, [&](const TInstallRun& run, const TInstallLog&) {
         // The terminals are judged on a few threads at once: the time goes into opening
         // and reading small files, each a round trip to the system (under Wine several
         // tens of microseconds), which the threads overlap. Judging only reads; the run is
-        // shared as it stands.
+        // shared as it stands. Plain system threads: the C++ thread library would add
+        // tens of kilobytes to the executable.
         std::vector<TPackageState> states(folders.size(), TPackageState::NotInstalled);
-        std::atomic<size_t> next{0};
-        std::exception_ptr failure;
-        std::mutex failureLock;
-        const auto judge = [&] {
-            for (size_t i = next++; i < folders.size(); i = next++) {
-                try {
-                    states[i] = JudgeTerminal(folders[i], run);
-                } catch (...) {
-                    // Raised again on the calling thread (a missing payload resource).
-                    const std::lock_guard lock(failureLock);
-                    if (!failure)
-                        failure = std::current_exception();
-                }
-            }
-        };
-        const size_t helpers =
-            std::min<size_t>(kJudgeThreads, folders.size()) - (folders.empty() ? 0 : 1);
-        std::vector<std::thread> threads;
-        for (size_t t = 0; t < helpers; ++t)
-            threads.emplace_back(judge);
-        judge();
-        for (std::thread& thread : threads)
-            thread.join();
-        if (failure)
-            std::rethrow_exception(failure);
+        TJudgeWork work{folders, run, states, -1, nullptr, {}};
+        InitializeCriticalSection(&work.failureLock);
+        std::vector<HANDLE> threads;
+        for (size_t t = 1; t < std::min(kJudgeThreads, folders.size()); ++t)
+            if (HANDLE thread = CreateThread(nullptr, 0, TJudgeWork::ThreadMain, &work, 0, nullptr))
+                threads.push_back(thread);
+        work.Judge();
+        if (!threads.empty())
+            WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE,
+                                   INFINITE);
+        for (HANDLE thread : threads)
+            CloseHandle(thread);
+        DeleteCriticalSection(&work.failureLock);
+        if (work.failure)
+            std::rethrow_exception(work.failure);
         return states;
     });
 }
