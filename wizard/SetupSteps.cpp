@@ -2,6 +2,7 @@
 #include "WizardState.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
+#include "base/WinSystem.h"
 #include "install/Payload.h"
 
 #include <algorithm>
@@ -157,6 +158,12 @@ struct TJudgeWork {
 } // namespace
 
 std::vector<TPackageState> JudgeFolders(const std::vector<TCheckedFolder>& folders) {
+    // A package without its manifest has its product nowhere; its failure is the copy's
+    // ("Resource list not found"), as it always was, not the search's.
+    for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5})
+        if (HasFilesFor(WizardState.PackageKind, platform) &&
+            !HasResource(WizardResourceModule(), Text(ManifestResourceName(platform))))
+            return std::vector<TPackageState>(folders.size(), TPackageState::NotInstalled);
     return WithPackageRun({}, [&](const TInstallRun& run, const TInstallLog&) {
         // The terminals are judged on a few threads at once: the time goes into opening
         // and reading small files, each a round trip to the system (under Wine several

@@ -6,7 +6,9 @@
 #include "tests/discovery/TerminalTestSupport.h"
 #include "tests/wizard/WizardTestSupport.h"
 #include "tests/support/TestFiles.h"
+#include "base/Exception.h"
 #include "base/WinFile.h"
+#include "base/WinSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +382,28 @@ TEST_F(RemoveFlow, TheListShowsEachTerminalsState) {
                  RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpUntil([] { return false; }, 300);
     SaveWindowPicture(*form, ORV_PICTURE_DIR u"\\wizard-page2-states.bmp");
+    form->Close();
+}
+
+// A package without its manifest: the search ends on page 1 as before (its product is
+// nowhere, no box), and the copy fails as it always did, naming the missing resource.
+TEST_F(RemoveFlow, APackageWithoutManifestStillFailsOnlyAtTheCopy) {
+    TResourceModule package(ExeFolder() + u"wizard_package_nolist.dll");
+    ASSERT_TRUE(package.Get());
+    SetWizardResourceModule(package.Get());
+    auto form = OpenAndSearch();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(form->RadioButton_Remove->Visible());
+    form->Button_Next->Click();
+    EXPECT_EQ(Labels(*form), (std::map<Text, Text>{{mt4, u"MT4"}, {second, u"MT4"}}));
+    form->Button_SelectAll->Click();
+    try {
+        form->Button_Next->Click();
+        ADD_FAILURE() << "the copy did not fail";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), u"Resource list not found");
+    }
+    SetWizardResourceModule(nullptr);
     form->Close();
 }
 
