@@ -558,10 +558,15 @@ bool IsTrustedLinkOwner(const Text& ownerSid) {
 
 namespace {
 
+// Which folder of a terminal a target is: a data folder gets only the types a terminal
+// reads from there (WrittenIntoDataFolder).
+enum class TTargetKind : bool { Installation, Data };
+
 // Writes the lines of one manifest into the target, each into the subfolder its type has
 // in that platform's layout.
 TInstallResult InstallManifestInto(const Text& target, const TextList& manifest, TPlatform platform,
-                                   TFolderLayout layout, const TInstallRun& run) {
+                                   TFolderLayout layout, TTargetKind folder,
+                                   const TInstallRun& run) {
     TInstallResult result;
     const bool checkLinks = CheckLinks();
     TCheckedFolders checkedFolders(target);
@@ -573,6 +578,8 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
         if (line.empty())
             continue;
         const TManifestEntry entry = ParseManifestLine(line);
+        if (folder == TTargetKind::Data && !WrittenIntoDataFolder(entry.type))
+            continue;
         const Text destination = IncludeTrailingDelimiter(
             IncludeTrailingDelimiter(target) + SubfolderForType(entry.type, platform, layout));
         if (run.Log)
@@ -603,20 +610,27 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
     return result;
 }
 
+// The platform's manifest into the target; nothing for an MT5 folder of a package without
+// an MT5 manifest.
+TInstallResult InstallPlatformInto(const Text& target, TPlatform platform, TFolderLayout layout,
+                                   TTargetKind folder, const TInstallRun& run) {
+    if (platform == TPlatform::MT4)
+        return InstallManifestInto(target, run.ManifestList, platform, layout, folder, run);
+    if (!run.Manifest5List)
+        return {};
+    return InstallManifestInto(target, *run.Manifest5List, platform, layout, folder, run);
+}
+
 } // namespace
 
 TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout,
                                   const TInstallRun& run) {
-    return InstallManifestInto(target, run.ManifestList, TPlatform::MT4, layout, run);
+    return InstallPlatformInto(target, TPlatform::MT4, layout, TTargetKind::Installation, run);
 }
 
 TInstallResult InstallPackageInto(const Text& target, TPlatform platform, TFolderLayout layout,
                                   const TInstallRun& run) {
-    if (platform == TPlatform::MT4)
-        return InstallPackageInto(target, layout, run);
-    if (!run.Manifest5List)
-        return {};
-    return InstallManifestInto(target, *run.Manifest5List, platform, layout, run);
+    return InstallPlatformInto(target, platform, layout, TTargetKind::Installation, run);
 }
 
 std::vector<TTargetFolder> TargetFoldersOf(const TCheckedFolder& checked, const TInstallRun& run) {
@@ -625,7 +639,7 @@ std::vector<TTargetFolder> TargetFoldersOf(const TCheckedFolder& checked, const 
     const int k = run.OriginFolderList.IndexOf(target);
     if (k >= 0 && k <= run.DataFolderList.Count() - 1)
         targets.push_back(
-            {IncludeTrailingDelimiter(run.DataFolderList[k]), TFolderLayout::NewLayout});
+            {IncludeTrailingDelimiter(run.DataFolderList[k]), TFolderLayout::NewLayout, true});
     const TFolderLayout layout =
         FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
     targets.push_back({target, layout});
@@ -642,7 +656,9 @@ TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedF
     for (const TCheckedFolder& checked : checkedFolders)
         for (const TTargetFolder& target : TargetFoldersOf(checked, run))
             result.FilesMissing +=
-                InstallPackageInto(target.Folder, checked.Platform, target.Layout, run)
+                InstallPlatformInto(
+                    target.Folder, checked.Platform, target.Layout,
+                    target.DataFolder ? TTargetKind::Data : TTargetKind::Installation, run)
                     .FilesMissing;
     return result;
 }

@@ -103,6 +103,8 @@ struct TCheckedFolder {
 struct TTargetFolder {
     Text Folder; // with a trailing delimiter
     TFolderLayout Layout = TFolderLayout::NewLayout;
+    // The terminal's data folder: it gets only the entries WrittenIntoDataFolder accepts.
+    bool DataFolder = false;
 };
 
 // The folders of a checked terminal that a run writes into, in order: its paired data
@@ -117,7 +119,9 @@ const TextList* ManifestFor(TPlatform platform, const TInstallRun& run);
 // For each checked folder, in list order, with its platform's manifest: its paired data
 // folder first, then the folder itself. An MT4 pair: the data folder in NewLayout, the
 // folder in NewLayout when it holds a "MQL4" folder, else in OldLayout. An MT5 pair: both
-// in the MT5 layout.
+// in the MT5 layout. The data folder gets only the entries whose type
+// WrittenIntoDataFolder accepts (no sounds: terminals play them only from the installation
+// folder); the folder itself gets every entry. InstallPackageInto writes every entry.
 TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedFolders,
                                      const TInstallRun& run);
 // Every folder as an MT4 folder.

@@ -54,6 +54,10 @@ std::vector<TTargetFile> TargetFiles(const TTargetFolder& target, const TextList
         if (manifest[i].empty())
             continue;
         const TManifestEntry entry = ParseManifestLine(manifest[i]);
+        // What the copy does not write there is not looked for there (sounds in a data
+        // folder).
+        if (target.DataFolder && !WrittenIntoDataFolder(entry.type))
+            continue;
         const Text destination = IncludeTrailingDelimiter(
             target.Folder + SubfolderForType(entry.type, platform, target.Layout));
         files.push_back(
@@ -214,6 +218,8 @@ TRemoveResult RemoveCheckedFolders(const std::vector<TCheckedFolder>& terminals,
                 if ((*manifest)[i].empty())
                     continue;
                 const TManifestEntry entry = ParseManifestLine((*manifest)[i]);
+                if (target.DataFolder && !WrittenIntoDataFolder(entry.type))
+                    continue;
                 const Text base = IncludeTrailingDelimiter(
                     target.Folder + SubfolderForType(entry.type, terminal.Platform, target.Layout));
                 for (const Text& folder : CreatedFolders(entry.fileName))

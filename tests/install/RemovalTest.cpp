@@ -4,6 +4,7 @@
 #include "tests/support/TestFiles.h"
 #include "base/Exception.h"
 #include "base/WinSystem.h"
+#include "base/WinFile.h"
 #include "install/Removal.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,20 @@ TEST_F(RemovalTest, StatesOfATerminal) {
     EXPECT_EQ(State(), TPackageState::OtherVersion);
     for (const Text& file : kSampleFiles)
         DeleteFileW(W(data_ + file));
+    EXPECT_EQ(State(), TPackageState::NotInstalled);
+}
+
+// A sound goes into the installation folder only: judging and removing look for it there
+// alone, so the terminal is installed with its data folder holding no sound, and both
+// folders are left without the package.
+TEST_F(RemovalTest, ASoundIsLookedForInTheInstallationFolderOnly) {
+    SetManifest({u"ea:ea1 Pilot-Pack.ex4", u"sound:file1 Pilot-Pack.wav"});
+    Install();
+    ASSERT_TRUE(FileExists(terminal_ + u"Sounds\\Pilot-Pack.wav"));
+    ASSERT_FALSE(FileExists(data_ + u"Sounds\\Pilot-Pack.wav"));
+    EXPECT_EQ(State(), TPackageState::Installed);
+    EXPECT_EQ(Remove().FilesRemoved, 3);
+    EXPECT_FALSE(FileExists(terminal_ + u"Sounds\\Pilot-Pack.wav"));
     EXPECT_EQ(State(), TPackageState::NotInstalled);
 }
 
