@@ -518,10 +518,24 @@ TEST_F(UnattendedProcess, RemoveTakesAwayEveryFileOfThePackage) {
         const Text own = data + u"MQL4\\Experts\\Mine.ex4";
         ASSERT_TRUE(WriteBytes(own, {'m', 'i', 'n', 'e'}));
 
+        // With /SILENT the window shows remove mode's pages from the start.
+        std::vector<Text> titles;
         const TRun run =
-            Start(kWizard, Text(mode) + u" /REMOVE /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"");
+            Start(kWizard, Text(mode) + u" /REMOVE /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"",
+                  [&](DWORD id) {
+                      if (HWND form = FindProcessWindow(id, L"OrvForm"))
+                          for (const Text& text : ChildTexts(form))
+                              for (const Text title : {u"Choose Folders", u"Remove files",
+                                                       u"Removal finished", u"Copy files"})
+                                  if (text == title && (titles.empty() || titles.back() != title))
+                                      titles.push_back(title);
+                  });
 
         ASSERT_EQ(run.exitCode, 0u);
+        if (Text(mode) == u"/SILENT") {
+            EXPECT_EQ(titles,
+                      (std::vector<Text>{u"Choose Folders", u"Remove files", u"Removal finished"}));
+        }
         for (const Text& folder : {data, terminal, second})
             for (const Text& file : kSampleFiles)
                 EXPECT_EQ(PathExists(folder + file), folder + file == changed)
