@@ -1,5 +1,6 @@
 #include "Installer.h"
 #include "AsideName.h"
+#include "FileSteps.h"
 #include "InstallerTesting.h"
 #include "Payload.h"
 #include "base/Exception.h"
@@ -248,18 +249,6 @@ private:
     bool kept_ = false;
 };
 
-// Bits for a name that no earlier run or other process is likely to use.
-uint64_t UniqueTag() {
-    static uint64_t counter = 0;
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    uint64_t x = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 32) ^
-                 (++counter * 0x9E3779B97F4A7C15ull);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull; // splitmix64 finaliser
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
 // A name for the temporary file.
 Text TemporaryName() {
     uint64_t x = UniqueTag();
@@ -310,24 +299,6 @@ DWORD CheckExistingFile(HANDLE existing, const Text& path, bool checkLinks, DWOR
         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
         RaiseCannotCreate(path, refusal);
     return info.dwFileAttributes;
-}
-
-// Renames the open file (opened with deletion access) to a full path in the same folder
-// that must not exist yet: the rename never replaces anything, a link put there included.
-bool RenameOpenFile(HANDLE file, const Text& newPath) {
-    const size_t nameBytes = newPath.size() * sizeof(wchar_t);
-    const size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
-    std::vector<uint64_t> buffer((size + 7) / 8, 0); // aligned, zeroed: no replacing
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, W(newPath), nameBytes);
-    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size));
-}
-
-bool SetOpenFileAttributes(HANDLE file, DWORD attributes) {
-    FILE_BASIC_INFO basic{}; // times left at 0 stay unchanged
-    basic.FileAttributes = attributes;
-    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
 }
 
 // The user's file is in use by another program that allows renaming it but neither writing
@@ -390,9 +361,7 @@ void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, D
     }
     temporary.Keep();
 
-    FILE_DISPOSITION_INFO deletion{TRUE};
-    const bool deleted =
-        SetFileInformationByHandle(old.Get(), FileDispositionInfo, &deletion, sizeof deletion);
+    const bool deleted = DeleteOpenFile(old.Get());
     old.Close();
     if (deleted)
         return;
@@ -591,12 +560,12 @@ namespace {
 
 // Which folder of a terminal a target is: a data folder gets only the types a terminal
 // reads from there (WrittenIntoDataFolder).
-enum class TTargetFolder : bool { Installation, Data };
+enum class TTargetKind : bool { Installation, Data };
 
 // Writes the lines of one manifest into the target, each into the subfolder its type has
 // in that platform's layout.
 TInstallResult InstallManifestInto(const Text& target, const TextList& manifest, TPlatform platform,
-                                   TFolderLayout layout, TTargetFolder folder,
+                                   TFolderLayout layout, TTargetKind folder,
                                    const TInstallRun& run) {
     TInstallResult result;
     const bool checkLinks = CheckLinks();
@@ -609,7 +578,7 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
         if (line.empty())
             continue;
         const TManifestEntry entry = ParseManifestLine(line);
-        if (folder == TTargetFolder::Data && !WrittenIntoDataFolder(entry.type))
+        if (folder == TTargetKind::Data && !WrittenIntoDataFolder(entry.type))
             continue;
         const Text destination = IncludeTrailingDelimiter(
             IncludeTrailingDelimiter(target) + SubfolderForType(entry.type, platform, layout));
@@ -644,7 +613,7 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
 // The platform's manifest into the target; nothing for an MT5 folder of a package without
 // an MT5 manifest.
 TInstallResult InstallPlatformInto(const Text& target, TPlatform platform, TFolderLayout layout,
-                                   TTargetFolder folder, const TInstallRun& run) {
+                                   TTargetKind folder, const TInstallRun& run) {
     if (platform == TPlatform::MT4)
         return InstallManifestInto(target, run.ManifestList, platform, layout, folder, run);
     if (!run.Manifest5List)
@@ -656,30 +625,41 @@ TInstallResult InstallPlatformInto(const Text& target, TPlatform platform, TFold
 
 TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout,
                                   const TInstallRun& run) {
-    return InstallPlatformInto(target, TPlatform::MT4, layout, TTargetFolder::Installation, run);
+    return InstallPlatformInto(target, TPlatform::MT4, layout, TTargetKind::Installation, run);
 }
 
 TInstallResult InstallPackageInto(const Text& target, TPlatform platform, TFolderLayout layout,
                                   const TInstallRun& run) {
-    return InstallPlatformInto(target, platform, layout, TTargetFolder::Installation, run);
+    return InstallPlatformInto(target, platform, layout, TTargetKind::Installation, run);
+}
+
+std::vector<TTargetFolder> TargetFoldersOf(const TCheckedFolder& checked, const TInstallRun& run) {
+    std::vector<TTargetFolder> targets;
+    const Text target = IncludeTrailingDelimiter(checked.Folder);
+    const int k = run.OriginFolderList.IndexOf(target);
+    if (k >= 0 && k <= run.DataFolderList.Count() - 1)
+        targets.push_back(
+            {IncludeTrailingDelimiter(run.DataFolderList[k]), TFolderLayout::NewLayout, true});
+    const TFolderLayout layout =
+        FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
+    targets.push_back({target, layout});
+    return targets;
+}
+
+const TextList* ManifestFor(TPlatform platform, const TInstallRun& run) {
+    return platform == TPlatform::MT4 ? &run.ManifestList : run.Manifest5List;
 }
 
 TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedFolders,
                                      const TInstallRun& run) {
     TInstallResult result;
-    for (const TCheckedFolder& checked : checkedFolders) {
-        const Text target = IncludeTrailingDelimiter(checked.Folder);
-        const int k = run.OriginFolderList.IndexOf(target);
-        if (k >= 0 && k <= run.DataFolderList.Count() - 1)
+    for (const TCheckedFolder& checked : checkedFolders)
+        for (const TTargetFolder& target : TargetFoldersOf(checked, run))
             result.FilesMissing +=
-                InstallPlatformInto(run.DataFolderList[k], checked.Platform,
-                                    TFolderLayout::NewLayout, TTargetFolder::Data, run)
+                InstallPlatformInto(
+                    target.Folder, checked.Platform, target.Layout,
+                    target.DataFolder ? TTargetKind::Data : TTargetKind::Installation, run)
                     .FilesMissing;
-        const TFolderLayout layout =
-            FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
-        result.FilesMissing +=
-            InstallPackageInto(target, checked.Platform, layout, run).FilesMissing;
-    }
     return result;
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "Manifest.h"
+#include "PackageState.h"
 #include "TerminalPlatform.h"
 #include "base/TextList.h"
 #include "base/WinFile.h"
@@ -49,6 +50,9 @@ struct TInstallRun {
     TInstallLog Log;
     // The module holding the payload resources; nullptr: this executable.
     HMODULE Module = nullptr;
+    // The files of earlier releases the installer knows (a removal takes them away too);
+    // nullptr: none.
+    const TEarlierReleases* EarlierReleases = nullptr;
 };
 
 // What a run reports back besides its log lines.
@@ -94,6 +98,23 @@ struct TCheckedFolder {
     Text Folder;
     TPlatform Platform = TPlatform::MT4;
 };
+
+// One folder of a terminal that the package is written into, in its layout.
+struct TTargetFolder {
+    Text Folder; // with a trailing delimiter
+    TFolderLayout Layout = TFolderLayout::NewLayout;
+    // The terminal's data folder: it gets only the entries WrittenIntoDataFolder accepts.
+    bool DataFolder = false;
+};
+
+// The folders of a checked terminal that a run writes into, in order: its paired data
+// folder (when OriginFolderList names it) in NewLayout, then the folder itself, in
+// NewLayout when it holds a "MQL4" folder, else in OldLayout (an MT5 folder ignores the
+// layout).
+std::vector<TTargetFolder> TargetFoldersOf(const TCheckedFolder& checked, const TInstallRun& run);
+
+// The manifest a run uses for a platform's folders; nullptr: none (MT5 without list5).
+const TextList* ManifestFor(TPlatform platform, const TInstallRun& run);
 
 // For each checked folder, in list order, with its platform's manifest: its paired data
 // folder first, then the folder itself. An MT4 pair: the data folder in NewLayout, the

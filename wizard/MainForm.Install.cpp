@@ -1,5 +1,5 @@
 // The copy step of page 3: writes the package into every checked folder and the data
-// folder paired with it.
+// folder paired with it, or in remove mode takes it away from them.
 #include "MainForm.h"
 #include "SetupSteps.h"
 #include "toolkit/Dialogs.h"
@@ -16,9 +16,12 @@ void TMainForm::RunInstallation() {
     for (int i = 0; i < n; ++i)
         if (CLB->Checked(i))
             checkedFolders.push_back({CLB->Item(i), DestinationPlatform(i)});
-    const TInstallResult result =
-        InstallIntoFolders(checkedFolders, [this](const Text& line) { Log->Add(line); });
-    WizardState.InstallFailed = result.FilesMissing > 0 ? 1 : 0;
+    const auto log = [this](const Text& line) { Log->Add(line); };
+    // A removal fails only by raising, at the file that could not go.
+    const int32_t filesMissing = WizardState.RemoveMode
+                                     ? (RemoveFromFolders(checkedFolders, log), 0)
+                                     : InstallIntoFolders(checkedFolders, log).FilesMissing;
+    WizardState.InstallFailed = filesMissing > 0 ? 1 : 0;
     WizardState.InstallEnded = true;
 
     Label_Text1->SetCaption(WrapToColumns(PageTexts.CopyDoneText1, kTextColumns));
@@ -30,7 +33,7 @@ void TMainForm::RunInstallation() {
     next.left = Button_Cancel->DesignBounds().left;
     Button_Next->SetBounds(next);
 
-    if (result.FilesMissing > 0) {
+    if (filesMissing > 0) {
         EndUpdate(); // the box is owned by the window, which must count as visible
         ShowError(u"Orvane Wizard was not able to install files on your computer due to an "
                   u"unknown error. Installation wizard will quit!");

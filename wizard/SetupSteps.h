@@ -10,11 +10,13 @@
 #include "discovery/TreeScan.h"
 #include "discovery/WinePrefixes.h"
 #include "install/Installer.h"
+#include "install/Removal.h"
 
 #include <optional>
 #include <vector>
 
-// Reads which manifests the package holds into the wizard state's PackageKind.
+// Reads which manifests the package holds into the wizard state's PackageKind, and the
+// earlier releases it knows into EarlierReleases.
 void ReadPackageKind();
 
 // Creates the wizard state's DataFolderList and OriginFolderList, fills them with the
@@ -69,3 +71,11 @@ TPackageManifests LoadPackageManifests();
 // and, when a /LOG file is open, into it. Failures as InstallCheckedFolders raises them.
 TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
                                   const TInstallLog& log);
+
+// The package's state in each folder, in order, with the discovery's pairs (JudgeTerminal).
+std::vector<TPackageState> JudgeFolders(const std::vector<TCheckedFolder>& folders);
+
+// Takes the package away from each folder in order, as RemoveCheckedFolders says, then
+// appends "Done". Lines go to `log` and the /LOG file as for InstallIntoFolders; the first
+// file that cannot be removed raises.
+TRemoveResult RemoveFromFolders(const std::vector<TCheckedFolder>& folders, const TInstallLog& log);

@@ -496,4 +496,145 @@ TEST_F(UnattendedProcess, CancelDuringASilentSearchAsksAndEndsWithTwo) {
     EXPECT_EQ(lines->back(), u"Exit code 2: cancelled before the copy; nothing was installed");
 }
 
+// The sample's files in a terminal folder of the new layout.
+const Text kSampleFiles[] = {u"MQL4\\Experts\\Pilot-Pack.ex4", u"MQL4\\Experts\\Pilot-Pack2.ex4",
+                             u"MQL4\\Libraries\\Pilot-Pack.dll", u"MQL4\\Files\\Pilot-Pack.txt"};
+
+// Installed with /VERYSILENT, one file changed in one terminal and a trader's own file put
+// beside the package's, then /REMOVE: every file of this package is gone from both folders
+// of each terminal, the changed file is kept and named in the log, the trader's file is
+// untouched and the terminals' own folders stay. With /VERYSILENT and with /SILENT.
+TEST_F(UnattendedProcess, RemoveTakesAwayEveryFileOfThePackage) {
+    const Text terminal = Terminal(u"MetaTrader 4");
+    ASSERT_TRUE(MakeFolders(terminal + u"MQL4\\Experts"));
+    const Text data = DataFolder(u"0123ABCD", Utf8Bytes(terminal.substr(0, terminal.size() - 1)));
+    const Text second = Terminal(u"Broker\\MT4");
+    ASSERT_TRUE(MakeFolders(second + u"MQL4"));
+    for (const char16_t* mode : {u"/VERYSILENT", u"/SILENT"}) {
+        SCOPED_TRACE(ToUtf8(mode));
+        ASSERT_EQ(Start(kWizard, u"/VERYSILENT").exitCode, 0u);
+        const Text changed = second + u"MQL4\\Experts\\Pilot-Pack2.ex4";
+        ASSERT_TRUE(WriteBytes(changed, {'e', 'd', 'i', 't'}));
+        const Text own = data + u"MQL4\\Experts\\Mine.ex4";
+        ASSERT_TRUE(WriteBytes(own, {'m', 'i', 'n', 'e'}));
+
+        // With /SILENT the window shows remove mode's pages from the start.
+        std::vector<Text> titles;
+        const TRun run =
+            Start(kWizard, Text(mode) + u" /REMOVE /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"",
+                  [&](DWORD id) {
+                      if (HWND form = FindProcessWindow(id, L"OrvForm"))
+                          for (const Text& text : ChildTexts(form))
+                              for (const Text title : {u"Choose Folders", u"Remove files",
+                                                       u"Removal finished", u"Copy files"})
+                                  if (text == title && (titles.empty() || titles.back() != title))
+                                      titles.push_back(title);
+                  });
+
+        ASSERT_EQ(run.exitCode, 0u);
+        if (Text(mode) == u"/SILENT") {
+            EXPECT_EQ(titles,
+                      (std::vector<Text>{u"Choose Folders", u"Remove files", u"Removal finished"}));
+        }
+        for (const Text& folder : {data, terminal, second})
+            for (const Text& file : kSampleFiles)
+                EXPECT_EQ(PathExists(folder + file), folder + file == changed)
+                    << ToUtf8(folder + file);
+        EXPECT_EQ(ReadFileBytes(own), std::string("mine"));
+        EXPECT_EQ(ReadFileBytes(changed), std::string("edit"));
+        for (const Text& folder : {data, terminal, second})
+            EXPECT_TRUE(PathExists(folder + u"MQL4\\Experts")) << ToUtf8(folder);
+        const auto lines = LogLines(log);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->front(), u"Removed ... " + data + kSampleFiles[0]);
+        EXPECT_TRUE(
+            HasLineStartingWith(*lines, u"Kept ... " + changed + u" (not this product's file)"));
+        EXPECT_TRUE(HasLineStartingWith(*lines, u"Removed ... " + second + kSampleFiles[3]));
+        // Four files in each of the two folders of the first terminal, three in the second.
+        ASSERT_EQ(lines->size(), 4u + 4u + 3u + 1u + 1u + 1u);
+        EXPECT_EQ((*lines)[lines->size() - 2], u"Done");
+        EXPECT_EQ(lines->back(), u"Exit code 0: removed");
+        RemoveTree(changed);
+        DeleteFileW(W(own));
+    }
+}
+
+// The switch /DIR="folder" for a folder given with its trailing "\\", which would escape the
+// closing quote.
+Text DirSwitch(const Text& folder) {
+    return u"/DIR=\"" + folder.substr(0, folder.size() - 1) + u"\"";
+}
+
+// /UPDATE installs only into the terminals that hold the product, in any state; /REMOVE
+// with /DIR removes only from that folder.
+TEST_F(UnattendedProcess, UpdateGoesOnlyWhereTheProductIs) {
+    const Text holder = Terminal(u"MetaTrader 4");
+    ASSERT_TRUE(MakeFolders(holder + u"MQL4"));
+    const Text other = Terminal(u"Other MT4");
+    ASSERT_TRUE(MakeFolders(other + u"MQL4"));
+    ASSERT_EQ(Start(kWizard, u"/VERYSILENT " + DirSwitch(holder)).exitCode, 0u);
+    // An older state of one file: "other version".
+    ASSERT_TRUE(WriteBytes(holder + kSampleFiles[3], {'o', 'l', 'd'}));
+    ASSERT_FALSE(PathExists(other + kSampleFiles[0]));
+
+    const TRun run = Start(kWizard, u"/VERYSILENT /UPDATE /LOG=\"" + log + u"\"");
+    ASSERT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(holder + kSampleFiles[3]), std::string("Just a text file for test"));
+    EXPECT_EQ(ListFolder(other + u"MQL4"), std::vector<Text>{}) << "no product there";
+    auto lines = LogLines(log);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 6u);
+    EXPECT_EQ(lines->front(), u"Extracting ... " + holder + kSampleFiles[0]);
+    EXPECT_EQ(lines->back(), u"Exit code 0: installed");
+
+    // Now in both: /REMOVE /DIR leaves the other one as it is.
+    ASSERT_EQ(Start(kWizard, u"/VERYSILENT " + DirSwitch(other)).exitCode, 0u);
+    ASSERT_EQ(Start(kWizard, u"/VERYSILENT /REMOVE " + DirSwitch(holder)).exitCode, 0u);
+    for (const Text& file : kSampleFiles) {
+        EXPECT_FALSE(PathExists(holder + file)) << ToUtf8(file);
+        EXPECT_TRUE(PathExists(other + file)) << ToUtf8(file);
+    }
+}
+
+// The exit codes of /REMOVE and /UPDATE: 7 when the product is found nowhere (terminals
+// without it), 4 when a file cannot be removed (read-only), the file named with the
+// system's reason and nothing after it touched.
+TEST_F(UnattendedProcess, RemoveAndUpdateExitCodes) {
+    const Text terminal = Terminal(u"MetaTrader 4");
+    ASSERT_TRUE(MakeFolders(terminal + u"MQL4"));
+    for (const char16_t* arguments :
+         {u"/VERYSILENT /REMOVE", u"/VERYSILENT /UPDATE", u"/SILENT /REMOVE", u"/SILENT /UPDATE"}) {
+        SCOPED_TRACE(ToUtf8(arguments));
+        const TRun run =
+            Start(kWizard, Text(arguments) + u" /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"");
+        EXPECT_EQ(run.exitCode, 7u);
+        const auto lines = LogLines(log);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->back(), Text(arguments).ends_with(u"REMOVE")
+                                     ? u"Exit code 7: the product was found in no terminal; "
+                                       u"nothing was removed"
+                                     : u"Exit code 7: the product was found in no terminal; "
+                                       u"nothing was installed");
+        EXPECT_EQ(ListFolder(terminal + u"MQL4"), std::vector<Text>{});
+    }
+    for (const char16_t* mode : {u"/VERYSILENT", u"/SILENT"}) {
+        SCOPED_TRACE(ToUtf8(mode));
+        ASSERT_EQ(Start(kWizard, u"/VERYSILENT").exitCode, 0u);
+        const Text locked = terminal + kSampleFiles[1];
+        ASSERT_TRUE(SetFileAttributesW(W(locked), FILE_ATTRIBUTE_READONLY));
+        const TRun run =
+            Start(kWizard, Text(mode) + u" /REMOVE /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"");
+        SetFileAttributesW(W(locked), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(run.exitCode, 4u);
+        EXPECT_FALSE(PathExists(terminal + kSampleFiles[0]));
+        for (const Text& file : {kSampleFiles[1], kSampleFiles[2], kSampleFiles[3]})
+            EXPECT_TRUE(PathExists(terminal + file)) << ToUtf8(file);
+        const auto lines = LogLines(log);
+        ASSERT_TRUE(lines);
+        EXPECT_TRUE(
+            HasLineStartingWith(*lines, u"Error: Cannot remove file \"" + locked + u"\". "));
+        EXPECT_EQ(lines->back(), u"Exit code 4: the removal failed");
+    }
+}
+
 } // namespace

@@ -135,8 +135,8 @@ TEST_F(WinePrefixes, BothPrefixesAreListedWithTheirLabelsAndNothingElse) {
     // The terminals behind the links out of ~/.mt5 (its Desktop, its drive D:) are not
     // listed, nor the one of the broken prefix.
     const std::map<Text, Text> expected = {
-        {mt5, u"~/.mt5"},
-        {mt4, u"~/.local/share/bottles/bottles/Trading"},
+        {mt5, u"MT5 \u00B7 ~/.mt5"},
+        {mt4, u"MT4 \u00B7 ~/.local/share/bottles/bottles/Trading"},
     };
     EXPECT_EQ(EntriesWithLabels(*form), expected);
     for (int i = 0; i < form->CLB->Count(); ++i)
@@ -196,7 +196,7 @@ TEST_F(WinePrefixes, BrowseIntoAnotherPrefixLabelsTheFolderWithItsPrefix) {
     const int index = form->CLB->IndexOfExact(portable);
     ASSERT_GE(index, 0);
     EXPECT_TRUE(form->CLB->Checked(index));
-    EXPECT_EQ(form->CLB->ItemLabel(index), u"~/.local/share/bottles/bottles/Trading");
+    EXPECT_EQ(form->CLB->ItemLabel(index), u"MT4 \u00B7 ~/.local/share/bottles/bottles/Trading");
     EXPECT_TRUE(dialogs.shown.empty());
     form->Close();
 }
