@@ -76,6 +76,15 @@ void ComposePageTexts(TPageTexts& t, const TBrandingSettings& b, TPackageKind ki
     t.FinishedText2.clear();
 }
 
+Text FileInUseText(const Text& file, const Text& program) {
+    if (program.empty())
+        return u"The file \"" + file +
+               u"\" is in use by another program.\r\n\r\nClose the program and click Retry, "
+               u"or click Cancel to stop.";
+    return u"The file \"" + file + u"\" is in use by " + program +
+           u".\r\n\r\nClose the program and click Retry, or click Cancel to stop.";
+}
+
 Text Page0Title() {
     return u"Preparing to Install...";
 }

@@ -77,7 +77,7 @@ TPackageManifests LoadPackageManifests() {
 }
 
 TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
-                                  const TInstallLog& log) {
+                                  const TInstallLog& log, const TLockWait& locks) {
     const auto line = [&](const Text& text) {
         if (log)
             log(text);
@@ -95,6 +95,7 @@ TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
         .DataFolderList = WizardState.DataFolderList ? *WizardState.DataFolderList : noPairs,
         .Log = line,
         .Module = WizardResourceModule(),
+        .Locks = locks,
     };
     const TInstallResult result = InstallCheckedFolders(folders, run);
     line(u"Done");

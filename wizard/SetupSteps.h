@@ -55,6 +55,8 @@ TPackageManifests LoadPackageManifests();
 
 // Writes the package into each folder in order, each with its platform's manifest, paired
 // and laid out as InstallCheckedFolders says, then appends "Done". Each line goes to `log`
-// and, when a /LOG file is open, into it. Failures as InstallCheckedFolders raises them.
+// and, when a /LOG file is open, into it. A file held by another program is waited for as
+// `locks` says (empty: sleeping, then failing). Failures as InstallCheckedFolders raises
+// them.
 TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
-                                  const TInstallLog& log);
+                                  const TInstallLog& log, const TLockWait& locks = {});
