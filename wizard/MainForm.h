@@ -84,8 +84,3 @@ public:
     // gives true.
     bool AskFileInUse(const Text& path);
 };
-
-// The module whose resources (APPINFO, LIST, payloads, banner) the wizard reads: the
-// executable itself unless a test points it elsewhere.
-HMODULE WizardResourceModule();
-void SetWizardResourceModule(HMODULE module);

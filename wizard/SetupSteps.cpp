@@ -1,5 +1,5 @@
 #include "SetupSteps.h"
-#include "MainForm.h"
+#include "WizardState.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "install/Payload.h"

@@ -5,6 +5,7 @@
 #include "Unattended.h"
 #include "MainForm.h"
 #include "SetupSteps.h"
+#include "WizardState.h"
 #include "base/Exception.h"
 #include "base/WinFile.h"
 #include "install/Payload.h"
