@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -233,15 +234,20 @@ bool EveryByteRight(const TServer& server, const TextList& manifest) {
                 OpenPayloadResource(entry.resourceName, WizardResourceModule()).Bytes();
             const HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                             OPEN_EXISTING, 0, nullptr);
-            if (file == INVALID_HANDLE_VALUE)
+            if (file == INVALID_HANDLE_VALUE) {
+                std::fprintf(stderr, "missing: %s\n", ToUtf8(path).c_str());
                 return false;
+            }
             std::string bytes(expected.size() + 1, '\0');
             DWORD read = 0;
             ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
             CloseHandle(file);
             if (read != expected.size() ||
-                !std::equal(expected.begin(), expected.end(), bytes.begin()))
+                std::memcmp(expected.data(), bytes.data(), expected.size()) != 0) {
+                std::fprintf(stderr, "not the payload's bytes (%lu of %zu): %s\n", read,
+                             expected.size(), ToUtf8(path).c_str());
                 return false;
+            }
         }
     return true;
 }

@@ -316,6 +316,14 @@ void ExpectFileInUseQuestion(const TDialogRequest& request, const Text& file) {
                                    u"and click Retry, or click Cancel to stop.");
 }
 
+// Finds the visible wizard window among a thread's windows (EnumThreadWindows).
+BOOL CALLBACK FindWizardWindow(HWND hwnd, LPARAM lp) {
+    if (!IsWindowVisible(hwnd) || !dynamic_cast<TMainForm*>(TForm::FromHandle(hwnd)))
+        return TRUE;
+    *reinterpret_cast<HWND*>(lp) = hwnd;
+    return FALSE;
+}
+
 } // namespace
 
 // Another program (a process of its own) holds the user's file open without sharing, past
@@ -449,15 +457,7 @@ TEST_F(WriteFaults, WindowStaysAliveAndTakesNoInputWhileItWaits) {
             return;
         // The wizard's window: this thread's visible form.
         HWND found = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND hwnd, LPARAM lp) {
-                if (!IsWindowVisible(hwnd) || !dynamic_cast<TMainForm*>(TForm::FromHandle(hwnd)))
-                    return TRUE;
-                *reinterpret_cast<HWND*>(lp) = hwnd;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        EnumThreadWindows(GetCurrentThreadId(), FindWizardWindow, reinterpret_cast<LPARAM>(&found));
         const auto* main = found ? dynamic_cast<TMainForm*>(TForm::FromHandle(found)) : nullptr;
         if (!main)
             return;
