@@ -112,7 +112,7 @@ bool IsPassingLock(DWORD error) {
 }
 
 bool TLockRetry::Run(const std::function<bool()>& step) {
-    const std::vector<uint32_t> pauses = LockPauses();
+    static const std::vector<uint32_t> pauses = LockPauses();
     for (;;) {
         if (step())
             return true;
