@@ -33,11 +33,26 @@ std::optional<bool> gCheckLinks;
 TLinkOwnerLookup gLinkOwnerLookup;
 TReplaceStep gFailingStep = TReplaceStep::None;
 DWORD gFailingError = ERROR_SUCCESS;
+int gFailingTimes = 0; // 0: every try
+LONG gFailingStatus = 0;
+TReplaceStepHook gStepHook;
 
-// Whether the test seam makes this step fail; the step's error is set then.
-bool StepFailsForTesting(TReplaceStep step) {
+// Whether the test seam makes this try of the step fail; the step's error is set then.
+bool StepFailsForTesting(TReplaceStep step, const Text& path) {
+    if (gStepHook)
+        gStepHook(step, path);
     if (gFailingStep != step)
         return false;
+    if (gFailingTimes > 0 && --gFailingTimes == 0)
+        gFailingStep = TReplaceStep::None;
+    // The thread's last status as the system leaves it with its error (STATUS_UNSUCCESSFUL
+    // unless given), so that no status of an earlier call is taken for this one's.
+    using TSetStatus = ULONG(WINAPI*)(LONG);
+    static const auto setStatus =
+        reinterpret_cast<TSetStatus>(reinterpret_cast<void*>(GetProcAddress(
+            GetModuleHandleW(L"ntdll.dll"), "RtlSetLastWin32ErrorAndNtStatusFromNtStatus")));
+    if (setStatus)
+        setStatus(gFailingStatus != 0 ? gFailingStatus : static_cast<LONG>(0xC0000001));
     SetLastError(gFailingError);
     return true;
 }
@@ -260,11 +275,17 @@ Text TemporaryName() {
 
 // No file at the path yet: nothing of the user's can be lost, so the file is written where
 // it belongs, and not flushed either (a power cut can cost only this new file, which the
-// next run writes again). If the write fails, the part written is removed again.
-void WriteNewFile(const Text& path, std::span<const uint8_t> bytes) {
-    HANDLE handle = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+// next run writes again). If the write fails, the part written is removed again. A name
+// that is still being deleted (another program removing the old file) is waited for.
+void WriteNewFile(const Text& path, std::span<const uint8_t> bytes, TLockRetry& retry) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (!retry.Run([&] {
+            if (StepFailsForTesting(TReplaceStep::CreateNew, path))
+                return false;
+            handle = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            return handle != INVALID_HANDLE_VALUE;
+        }))
         RaiseCannotCreate(path, GetLastError());
     TNewFile file(path, handle, false);
     WriteAll(handle, path, bytes);
@@ -317,16 +338,20 @@ DWORD CheckExistingFile(HANDLE existing, const Text& path, bool checkLinks, DWOR
 // file goes back under its name with its attributes and the failure is raised with the
 // system's text. If the old file cannot be renamed aside, nothing has changed and the
 // failure is the one that led here (inUseError), as before there was this way.
+//
+// Both renames wait out a brief hold (a scanner looking at the new file, for one).
 void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, DWORD attributes,
-                      DWORD inUseError) {
+                      DWORD inUseError, TLockRetry& retry) {
     const size_t cut = path.find_last_of(u"\\:");
     const Text folder = path.substr(0, cut + 1);
     const Text name = path.substr(cut + 1);
     Text aside;
     for (int attempt = 0; aside.empty(); ++attempt) {
         Text candidate = folder + AsideFileName(name, UniqueTag());
-        if (!StepFailsForTesting(TReplaceStep::RenameAside) &&
-            RenameOpenFile(old.Get(), candidate)) {
+        if (retry.Run([&] {
+                return !StepFailsForTesting(TReplaceStep::RenameAside, path) &&
+                       RenameOpenFile(old.Get(), candidate);
+            })) {
             aside = std::move(candidate);
             break;
         }
@@ -347,17 +372,13 @@ void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, D
         RaiseCannotCreate(path, error);
     }
 
-    // Retried as the rename over a file is (a virus scanner looking at the new file).
-    for (int attempt = 0;; ++attempt) {
-        if (!StepFailsForTesting(TReplaceStep::MoveIn) &&
-            MoveFileExW(W(temporary.Path()), W(path), MOVEFILE_WRITE_THROUGH))
-            break;
+    if (!retry.Run([&] {
+            return !StepFailsForTesting(TReplaceStep::MoveIn, path) &&
+                   MoveFileExW(W(temporary.Path()), W(path), MOVEFILE_WRITE_THROUGH);
+        })) {
         const DWORD error = GetLastError();
-        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 4) {
-            putBack();
-            RaiseCannotCreate(path, error);
-        }
-        Sleep(50);
+        putBack();
+        RaiseCannotCreate(path, error);
     }
     temporary.Keep();
 
@@ -372,7 +393,7 @@ void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, D
     // the system could delete nothing but a file of that name. A mark that cannot be made
     // (no administrator rights) fails nothing: the hidden file stays until the next
     // installation into this folder removes it (RemoveAsideFiles), or the user does.
-    if (!StepFailsForTesting(TReplaceStep::MarkForDeletion))
+    if (!StepFailsForTesting(TReplaceStep::MarkForDeletion, path))
         MoveFileExW(W(aside), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
@@ -391,7 +412,7 @@ void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, D
 // renaming instead and replaced by ReplaceFileInUse; so is a file whose replacing the
 // system refuses as for a file in use.
 void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes, TFileHandle& existing,
-                         DWORD attributes, DWORD inUseError, bool checkLinks) {
+                         DWORD attributes, DWORD inUseError, bool checkLinks, TLockRetry& retry) {
     const size_t cut = path.find_last_of(u"\\:");
     const Text folder = cut == Text::npos ? Text() : path.substr(0, cut + 1);
     std::optional<TNewFile> temporary;
@@ -420,71 +441,93 @@ void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes, TFile
         RaiseCannotCreate(path, GetLastError());
     temporary->File().Close();
     if (inUseError != ERROR_SUCCESS) {
-        ReplaceFileInUse(path, *temporary, existing, attributes, inUseError);
+        ReplaceFileInUse(path, *temporary, existing, attributes, inUseError, retry);
         return;
     }
     existing.Close();
 
-    // A virus scanner may still look at the file just closed, or at the old one, for a
-    // moment; the rename is tried again a few times before that counts as a failure.
-    for (int attempt = 0;; ++attempt) {
-        if (!StepFailsForTesting(TReplaceStep::Replace) &&
+    // The system refuses the rename over a file that another program has open (a virus
+    // scanner looking at the old file, or at the new one just closed) or has loaded. A
+    // file it allows to rename aside is replaced that way at once; one held without delete
+    // sharing is waited for, the rename tried again each time.
+    DWORD refusal = ERROR_SUCCESS;
+    TFileHandle old(INVALID_HANDLE_VALUE);
+    const bool done = retry.Run([&] {
+        if (!StepFailsForTesting(TReplaceStep::Replace, path) &&
             MoveFileExW(W(temporary->Path()), W(path),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            break;
+            return true;
         const DWORD error = GetLastError();
-        const bool refused = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-        if (refused && attempt < 4) {
-            Sleep(50);
-            continue;
-        }
-        if (!refused)
-            RaiseCannotCreate(path, error);
-        // Still refused: the file may have been loaded by another program since it was
-        // opened. Checked again as it is opened now.
-        TFileHandle old(OpenForRenaming(path, checkLinks));
-        if (!old.Valid())
-            RaiseCannotCreate(path, error);
-        const DWORD now = CheckExistingFile(old.Get(), path, checkLinks, error);
-        ReplaceFileInUse(path, *temporary, old, now, error);
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+            return false;
+        refusal = error;
+        old.Reset(OpenForRenaming(path, checkLinks));
+        return old.Valid();
+    });
+    if (!done) {
+        // Held past the wait: the hold's error; else the rename's own refusal.
+        const DWORD last = GetLastError();
+        RaiseCannotCreate(path, refusal == ERROR_SUCCESS || IsPassingLock(last) ? last : refusal);
+    }
+    if (!old.Valid()) {
+        temporary->Keep();
         return;
     }
-    temporary->Keep();
+    // Checked again as it is opened now: it may have changed since it was first opened.
+    const DWORD now = CheckExistingFile(old.Get(), path, checkLinks, refusal);
+    ReplaceFileInUse(path, *temporary, old, now, refusal, retry);
 }
 
 // Writes the bytes to the path as create-always would, failing where it would fail, but
 // never leaving a partly written file behind: not in place of the user's file, and not as
 // a new file. A file that another program has in use without forbidding its renaming (a
-// loaded DLL) is replaced too.
-void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes, bool checkLinks) {
+// loaded DLL) is replaced too; one that another program holds for a moment is waited for.
+void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes, bool checkLinks,
+                      const TLockWait& locks) {
+    TLockRetry retry(path, locks);
     // Create-always opens the file for writing, shared with nobody: that fails on a file
     // another program holds open, a read-only file, a folder, a name the file system
     // refuses. Asked first, before anything is written, for the same error. Where links
-    // are checked, a link in the file's place is opened itself, not followed.
-    TFileHandle existing(CreateFileW(
-        W(path), GENERIC_WRITE | (checkLinks ? READ_CONTROL | FILE_READ_ATTRIBUTES : 0), 0, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (checkLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-        nullptr));
-    if (!existing.Valid()) {
+    // are checked, a link in the file's place is opened itself, not followed. A file in
+    // use that cannot be opened for writing may still allow renaming it aside (a loaded
+    // DLL): then it is open for that. One that allows neither is held: waited for.
+    TFileHandle existing(INVALID_HANDLE_VALUE);
+    TFileHandle old(INVALID_HANDLE_VALUE);
+    bool missing = false;
+    DWORD inUseError = ERROR_SUCCESS;
+    const bool opened = retry.Run([&] {
+        inUseError = ERROR_SUCCESS;
+        if (StepFailsForTesting(TReplaceStep::Open, path))
+            return false;
+        existing.Reset(CreateFileW(
+            W(path), GENERIC_WRITE | (checkLinks ? READ_CONTROL | FILE_READ_ATTRIBUTES : 0), 0,
+            nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL | (checkLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+        if (existing.Valid())
+            return true;
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) {
-            WriteNewFile(path, bytes);
-            return;
-        }
-        if (error != ERROR_SHARING_VIOLATION)
-            RaiseCannotCreate(path, error);
-        // In use by another program; it may still allow renaming the file aside.
-        TFileHandle old(OpenForRenaming(path, checkLinks));
-        if (!old.Valid())
-            RaiseCannotCreate(path, error);
-        const DWORD attributes = CheckExistingFile(old.Get(), path, checkLinks, error);
-        ReplaceExistingFile(path, bytes, old, attributes, error, checkLinks);
+        missing = error == ERROR_FILE_NOT_FOUND;
+        if (missing || error != ERROR_SHARING_VIOLATION)
+            return missing;
+        inUseError = error;
+        old.Reset(OpenForRenaming(path, checkLinks));
+        return old.Valid();
+    });
+    if (!opened)
+        RaiseCannotCreate(path, inUseError != ERROR_SUCCESS ? inUseError : GetLastError());
+    if (missing) {
+        WriteNewFile(path, bytes, retry);
+        return;
+    }
+    if (old.Valid()) {
+        const DWORD attributes = CheckExistingFile(old.Get(), path, checkLinks, inUseError);
+        ReplaceExistingFile(path, bytes, old, attributes, inUseError, checkLinks, retry);
         return;
     }
     // Create-always with normal attributes also refuses a hidden or system file.
     const DWORD attributes =
         CheckExistingFile(existing.Get(), path, checkLinks, ERROR_ACCESS_DENIED);
-    ReplaceExistingFile(path, bytes, existing, attributes, ERROR_SUCCESS, checkLinks);
+    ReplaceExistingFile(path, bytes, existing, attributes, ERROR_SUCCESS, checkLinks, retry);
 }
 
 // Removes the files that earlier runs renamed aside in the folder and that nothing holds
@@ -542,9 +585,15 @@ void SetLinkOwnerLookupForTesting(TLinkOwnerLookup lookup) {
     gLinkOwnerLookup = std::move(lookup);
 }
 
-void FailReplaceStepForTesting(TReplaceStep step, DWORD error) {
+void FailReplaceStepForTesting(TReplaceStep step, DWORD error, int times, LONG status) {
     gFailingStep = step;
     gFailingError = error;
+    gFailingTimes = times;
+    gFailingStatus = status;
+}
+
+void SetReplaceStepHookForTesting(TReplaceStepHook hook) {
+    gStepHook = std::move(hook);
 }
 
 bool IsTrustedLinkOwner(const Text& ownerSid) {
@@ -603,7 +652,7 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
             checkedFolders.Check(fileFolder, fullPath);
         if (asideFilesRemoved.insert(fileFolder).second)
             RemoveAsideFiles(fileFolder);
-        WritePayloadFile(fullPath, payload.Bytes(), checkLinks);
+        WritePayloadFile(fullPath, payload.Bytes(), checkLinks, run.Locks);
         if (!FileExists(fullPath))
             ++result.FilesMissing;
     }

@@ -19,6 +19,7 @@
 // file that failed.
 #pragma once
 
+#include "FileLock.h"
 #include "Manifest.h"
 #include "PackageState.h"
 #include "TerminalPlatform.h"
@@ -53,6 +54,10 @@ struct TInstallRun {
     // The files of earlier releases the installer knows (a removal takes them away too);
     // nullptr: none.
     const TEarlierReleases* EarlierReleases = nullptr;
+    // What the run does while another program holds a target file for a moment (every
+    // step on a target file waits it out, install/FileLock.h) and when the hold lasts past
+    // the wait; empty: it sleeps, and then fails as for a file that cannot be created.
+    TLockWait Locks = {};
 };
 
 // What a run reports back besides its log lines.
@@ -71,6 +76,13 @@ struct TInstallResult {
 // write: "Cannot create file "<path>". <reason>" where that would fail (read-only, hidden
 // or system file, file held open by another program, folder in the way, refused name),
 // and "Stream write error in file "<path>". <reason>" for a write that stores nothing.
+//
+// A target file that another program holds for a moment (a sharing or lock violation, or
+// access denied while it is being deleted) is waited for, at each step that touches it
+// (the first open, the creation of a new file, the rename over the old file, the rename
+// aside and the move in below), for up to kLockWaitMilliseconds in all per file; then
+// run.Locks.StillHeld decides between a fresh wait and the failure above, with nothing
+// left behind (no temporary file, the old file under its name).
 //
 // A file that another program has in use but allows to rename (a DLL a running terminal
 // has loaded) is replaced too: the old file is renamed aside in its folder, hidden, under a

@@ -133,13 +133,17 @@ TPackageState JudgeTerminal(const TCheckedFolder& terminal, const TInstallRun& r
     return JudgePackageState(matches);
 }
 
-void RemoveTargetFile(const Text& path) {
+void RemoveTargetFile(const Text& path, TLockRetry& retry) {
     // Deletion access, shared with every other handle: a program that holds the file open
-    // without allowing its deletion makes this fail. A link is removed itself, not followed.
-    TFileHandle file(CreateFileW(W(path), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.Valid())
+    // without allowing its deletion makes this fail, for a moment (waited for) or for good.
+    // A link is removed itself, not followed.
+    TFileHandle file(INVALID_HANDLE_VALUE);
+    if (!retry.Run([&] {
+            file.Reset(CreateFileW(W(path), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+            return file.Valid();
+        }))
         RaiseCannotRemove(path, GetLastError());
     // A read-only file is refused as DeleteFileW refuses it, also where an administrator
     // could delete it anyway (Wine running as root).
@@ -147,7 +151,13 @@ void RemoveTargetFile(const Text& path) {
     if (GetFileInformationByHandle(file.Get(), &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
         RaiseCannotRemove(path, ERROR_ACCESS_DENIED);
-    if (DeleteOpenFile(file.Get())) {
+    bool heldPastWait = false;
+    if (retry.Run([&] {
+            if (DeleteOpenFile(file.Get()))
+                return true;
+            heldPastWait = IsPassingLock(GetLastError());
+            return false;
+        })) {
         file.Close();
         // Some file systems refuse the deletion only when the last handle closes (Wine in a
         // folder that allows no deletions).
@@ -156,6 +166,8 @@ void RemoveTargetFile(const Text& path) {
         return;
     }
     const DWORD refused = GetLastError();
+    if (heldPastWait)
+        RaiseCannotRemove(path, refused);
     // Loaded by a running program: renamed aside, which the system allows for a loaded
     // image, so that the name is free at once.
     const size_t cut = path.find_last_of(u"\\:");
@@ -164,13 +176,13 @@ void RemoveTargetFile(const Text& path) {
     Text aside;
     for (int attempt = 0; aside.empty(); ++attempt) {
         Text candidate = folder + AsideFileName(name, UniqueTag());
-        if (RenameOpenFile(file.Get(), candidate)) {
+        if (retry.Run([&] { return RenameOpenFile(file.Get(), candidate); })) {
             aside = std::move(candidate);
             break;
         }
         const DWORD error = GetLastError();
         if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 15)
-            RaiseCannotRemove(path, refused);
+            RaiseCannotRemove(path, IsPassingLock(error) ? error : refused);
     }
     SetOpenFileAttributes(file.Get(),
                           (info.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_HIDDEN);
@@ -192,10 +204,16 @@ TRemoveResult RemoveCheckedFolders(const std::vector<TCheckedFolder>& terminals,
             continue;
         for (const TTargetFolder& target : TargetFoldersOf(terminal, run)) {
             for (const TTargetFile& file : TargetFiles(target, *manifest, terminal.Platform, run)) {
+                // One wait for the file's steps: its reading, then its deletion.
+                TLockRetry retry(file.Path, run.Locks);
                 DWORD readError = ERROR_SUCCESS;
-                const TFileMatch match = MatchTargetFile(file.Path, file.Payload.Bytes(),
-                                                         run.EarlierReleases, readError);
-                if (readError != ERROR_SUCCESS)
+                TFileMatch match = TFileMatch::Missing;
+                if (!retry.Run([&] {
+                        match = MatchTargetFile(file.Path, file.Payload.Bytes(),
+                                                run.EarlierReleases, readError);
+                        SetLastError(readError);
+                        return readError == ERROR_SUCCESS;
+                    }))
                     RaiseCannotRemove(file.Path, readError);
                 if (match == TFileMatch::Missing)
                     continue;
@@ -207,7 +225,7 @@ TRemoveResult RemoveCheckedFolders(const std::vector<TCheckedFolder>& terminals,
                 }
                 if (run.Log)
                     run.Log(RemovedFileLine(file.Path));
-                RemoveTargetFile(file.Path);
+                RemoveTargetFile(file.Path, retry);
                 ++result.FilesRemoved;
             }
             // The folders the file names made, each line's innermost first; the files are

@@ -29,8 +29,11 @@ TPackageState JudgeTerminal(const TCheckedFolder& terminal, const TInstallRun& r
 // DLLs loaded) is renamed aside in its folder (install/AsideName.h), hidden, and deleted
 // when nothing holds it any more, else at the next restart. A file that cannot go (access
 // denied, a read-only file, a file held open by another program, a name the file system
-// refuses) raises "Cannot remove file "<path>". <reason>".
-void RemoveTargetFile(const Text& path);
+// refuses) raises "Cannot remove file "<path>". <reason>". Another program's hold on the
+// file (install/FileLock.h) is waited for at each step, the open, the deletion and the
+// rename aside, with the wait of `retry`; a hold past the wait that the caller gives up on
+// raises the same way, the file left where it is.
+void RemoveTargetFile(const Text& path, TLockRetry& retry);
 
 // What a removal reports besides its log lines.
 struct TRemoveResult {
@@ -47,6 +50,7 @@ struct TRemoveResult {
 // manifest's file names create below their types' subfolders are removed where they are
 // empty, innermost first ("Removed folder ... <folder>"); the terminal's own folders never.
 // The first file that cannot be removed or read raises and ends the run: nothing after it
-// is touched.
+// is touched. A file another program holds is waited for as run.Locks says, its reading
+// and its deletion sharing one wait.
 TRemoveResult RemoveCheckedFolders(const std::vector<TCheckedFolder>& terminals,
                                    const TInstallRun& run);

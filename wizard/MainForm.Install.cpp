@@ -2,6 +2,9 @@
 // folder paired with it, or in remove mode takes it away from them.
 #include "MainForm.h"
 #include "SetupSteps.h"
+#include "base/WinFile.h"
+#include "install/FileLock.h"
+#include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 
 void TMainForm::RunInstallation() {
@@ -17,10 +20,14 @@ void TMainForm::RunInstallation() {
         if (CLB->Checked(i))
             checkedFolders.push_back({CLB->Item(i), DestinationPlatform(i)});
     const auto log = [this](const Text& line) { Log->Add(line); };
+    const TLockWait locks{
+        .Wait = [this](uint32_t milliseconds) { WaitForHeldFile(milliseconds); },
+        .StillHeld = [this](const Text& path) { return AskFileInUse(path); },
+    };
     // A removal fails only by raising, at the file that could not go.
     const int32_t filesMissing = WizardState.RemoveMode
-                                     ? (RemoveFromFolders(checkedFolders, log), 0)
-                                     : InstallIntoFolders(checkedFolders, log).FilesMissing;
+                                     ? (RemoveFromFolders(checkedFolders, log, locks), 0)
+                                     : InstallIntoFolders(checkedFolders, log, locks).FilesMissing;
     WizardState.InstallFailed = filesMissing > 0 ? 1 : 0;
     WizardState.InstallEnded = true;
 
@@ -39,4 +46,19 @@ void TMainForm::RunInstallation() {
                   u"unknown error. Installation wizard will quit!");
         Close();
     }
+}
+
+void TMainForm::WaitForHeldFile(uint32_t milliseconds) {
+    // The copy page is drawn once the run is done; a wait shows it as it stands now, the
+    // log ending in the held file's line, and from then on each line as it comes.
+    EndUpdate();
+    // Windows takes a window that handles no messages for five seconds for hung; input is
+    // not taken, since the copy step is running.
+    Application().WaitWithoutInput(milliseconds);
+}
+
+bool TMainForm::AskFileInUse(const Text& path) {
+    EndUpdate(); // the box is owned by the window, which must count as visible
+    return AskRetryCancel(FileInUseText(FullPathName(path), FileHolderName(path))) ==
+           TModalResult::Retry;
 }

@@ -95,4 +95,10 @@ public:
 
     // Copy step (MainForm.Install.cpp): the installation, or in remove mode the removal.
     void RunInstallation();
+    // While a target file is held for a moment: the window is drawn as it stands and stays
+    // alive, painting and answering the system, but takes no input.
+    void WaitForHeldFile(uint32_t milliseconds);
+    // The file is still held after the wait: the question naming it and its holder. Retry
+    // gives true.
+    bool AskFileInUse(const Text& path);
 };

@@ -122,6 +122,15 @@ Text RemoveFinishedHeading(const TBrandingSettings& b) {
     return NameAndLicense(b) + u" files were removed from your chosen folders:";
 }
 
+Text FileInUseText(const Text& file, const Text& program) {
+    if (program.empty())
+        return u"The file \"" + file +
+               u"\" is in use by another program.\r\n\r\nClose the program and click Retry, "
+               u"or click Cancel to stop.";
+    return u"The file \"" + file + u"\" is in use by " + program +
+           u".\r\n\r\nClose the program and click Retry, or click Cancel to stop.";
+}
+
 Text Page0Title() {
     return u"Preparing to Install...";
 }

@@ -51,6 +51,10 @@ Text Page0Title();
 Text Page0Text1(const TBrandingSettings& branding);
 Text Page0Text2();
 
+// The question when another program still holds a target file after the wait: the file
+// (a full path) and, when the system could name it, the program that holds it.
+Text FileInUseText(const Text& file, const Text& program);
+
 // Column limits of the page labels.
 constexpr int kTitleColumns = 49;
 constexpr int kTextColumns = 70;

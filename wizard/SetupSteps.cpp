@@ -126,8 +126,9 @@ constexpr size_t kJudgeThreads = 4;
 
 // Runs `work` with the run of this package: its manifests (read for this run only), the
 // discovery's pairs, the earlier releases, the module; each log line goes to `log` and the
-// /LOG file.
-template <typename TWork> auto WithPackageRun(const TInstallLog& log, TWork&& work) {
+// /LOG file; a held target file is waited for as `locks` says.
+template <typename TWork>
+auto WithPackageRun(const TInstallLog& log, const TLockWait& locks, TWork&& work) {
     const auto line = [&](const Text& text) {
         if (log)
             log(text);
@@ -145,6 +146,7 @@ template <typename TWork> auto WithPackageRun(const TInstallLog& log, TWork&& wo
         .Log = line,
         .Module = WizardResourceModule(),
         .EarlierReleases = &WizardState.EarlierReleases,
+        .Locks = locks,
     };
     return work(run, line);
 }
@@ -152,8 +154,8 @@ template <typename TWork> auto WithPackageRun(const TInstallLog& log, TWork&& wo
 } // namespace
 
 TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
-                                  const TInstallLog& log) {
-    return WithPackageRun(log, [&](const TInstallRun& run, const TInstallLog& line) {
+                                  const TInstallLog& log, const TLockWait& locks) {
+    return WithPackageRun(log, locks, [&](const TInstallRun& run, const TInstallLog& line) {
         const TInstallResult result = InstallCheckedFolders(folders, run);
         line(u"Done");
         return result;
@@ -202,7 +204,7 @@ std::vector<TPackageState> JudgeFolders(const std::vector<TCheckedFolder>& folde
         if (HasFilesFor(WizardState.PackageKind, platform) &&
             !HasResource(WizardResourceModule(), Text(ManifestResourceName(platform))))
             return std::vector<TPackageState>(folders.size(), TPackageState::NotInstalled);
-    return WithPackageRun({}, [&](const TInstallRun& run, const TInstallLog&) {
+    return WithPackageRun({}, {}, [&](const TInstallRun& run, const TInstallLog&) {
         // The terminals are judged on a few threads at once: the time goes into opening
         // and reading small files, each a round trip to the system (under Wine several
         // tens of microseconds), which the threads overlap. Judging only reads; the run is
@@ -228,9 +230,9 @@ std::vector<TPackageState> JudgeFolders(const std::vector<TCheckedFolder>& folde
     });
 }
 
-TRemoveResult RemoveFromFolders(const std::vector<TCheckedFolder>& folders,
-                                const TInstallLog& log) {
-    return WithPackageRun(log, [&](const TInstallRun& run, const TInstallLog& line) {
+TRemoveResult RemoveFromFolders(const std::vector<TCheckedFolder>& folders, const TInstallLog& log,
+                                const TLockWait& locks) {
+    return WithPackageRun(log, locks, [&](const TInstallRun& run, const TInstallLog& line) {
         const TRemoveResult result = RemoveCheckedFolders(folders, run);
         line(u"Done");
         return result;

@@ -158,7 +158,14 @@ private:
     TModalResult Box(const TDialogRequest& request) {
         Log(KindText(request.kind) + u": " + request.message);
         if (suppress_)
-            return request.buttons == TDialogButtons::YesNo ? TModalResult::Yes : TModalResult::Ok;
+            switch (request.buttons) {
+            case TDialogButtons::Ok:
+                return TModalResult::Ok;
+            case TDialogButtons::YesNo:
+                return TModalResult::Yes;
+            case TDialogButtons::RetryCancel:
+                return TModalResult::Cancel; // nobody is there to free the file
+            }
         ++boxesOpen_;
         const TModalResult answer = ShowMessageBox(request);
         --boxesOpen_;

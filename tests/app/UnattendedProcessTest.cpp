@@ -3,6 +3,7 @@
 // Files folder and data folders, its exit code, its log file and the windows it shows.
 #include "tests/discovery/TerminalTestSupport.h"
 #include "tests/support/TestProcess.h"
+#include "install/LockWait.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -176,8 +177,9 @@ struct ExitCase {
     const char16_t* arguments; // {log} and {plain} are put in
     TSetup setup;
     DWORD code;
-    std::vector<Text> logStarts; // lines the log holds, by their beginnings; empty: no log
-    bool closeAtOnce = false;    // the window is closed as soon as it shows
+    std::vector<Text> logStarts;   // lines the log holds, by their beginnings; empty: no log
+    bool closeAtOnce = false;      // the window is closed as soon as it shows
+    std::vector<Text> absent = {}; // lines the log must not hold, by their beginnings
 };
 
 const ExitCase kExitCases[] = {
@@ -220,6 +222,7 @@ const ExitCase kExitCases[] = {
      2,
      {u"Exit code 2: cancelled before the copy"},
      true},
+    // Held past the wait: no question without a window, the failure after the wait.
     {"a file that cannot be written",
      false,
      u"/VERYSILENT /SUPPRESSMSGBOXES /DIR=\"{plain}\" /LOG=\"{log}\"",
@@ -227,13 +230,19 @@ const ExitCase kExitCases[] = {
      4,
      {u"Extracting ... {plain}\\experts\\Pilot-Pack.ex4",
       u"Error: Cannot create file \"{plain}\\experts\\Pilot-Pack.ex4\". ",
-      u"Exit code 4: the copy failed"}},
+      u"Exit code 4: the copy failed"},
+     false,
+     {u"Warning: The file "}},
+    // In the window the question goes to the log, answered Cancel.
     {"a file that cannot be written, in the window",
      false,
      u"/SILENT /SUPPRESSMSGBOXES /DIR=\"{plain}\" /LOG=\"{log}\"",
      TSetup::HeldFile,
      4,
      {u"Extracting ... {plain}\\experts\\Pilot-Pack.ex4",
+      u"Warning: The file \"{plain}\\experts\\Pilot-Pack.ex4\" is in use by another "
+      u"program.",
+      u"Close the program and click Retry, or click Cancel to stop.",
       u"Error: Cannot create file \"{plain}\\experts\\Pilot-Pack.ex4\". ",
       u"Exit code 4: the copy failed"}},
     {"files not installed",
@@ -294,6 +303,7 @@ TEST_F(UnattendedProcess, EachExitCodeWithItsLog) {
                                FILE_ATTRIBUTE_NORMAL, nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         }
+        const ULONGLONG started = GetTickCount64();
         const TRun run =
             Start(c.stub ? kStub : kWizard, Filled(c.arguments, log, plain), [&](DWORD id) {
                 if (!c.closeAtOnce)
@@ -301,9 +311,14 @@ TEST_F(UnattendedProcess, EachExitCodeWithItsLog) {
                 if (HWND form = FindProcessWindow(id, L"OrvForm"))
                     PostMessageW(form, WM_CLOSE, 0, 0);
             });
+        const ULONGLONG took = GetTickCount64() - started;
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         EXPECT_EQ(run.exitCode, c.code);
+        // A held file fails only after the whole wait for it.
+        if (c.setup == TSetup::HeldFile) {
+            EXPECT_GE(took, kLockWaitMilliseconds);
+        }
         // /VERYSILENT with /SUPPRESSMSGBOXES: no window, and no box either.
         if (Text(c.arguments).find(u"/VERYSILENT") != Text::npos) {
             EXPECT_EQ(run.windowsSeen, 0);
@@ -317,6 +332,9 @@ TEST_F(UnattendedProcess, EachExitCodeWithItsLog) {
             for (const Text& start : c.logStarts)
                 EXPECT_TRUE(HasLineStartingWith(*lines, Filled(start, log, plain)))
                     << ToUtf8(Filled(start, log, plain));
+            for (const Text& start : c.absent)
+                EXPECT_FALSE(HasLineStartingWith(*lines, Filled(start, log, plain)))
+                    << ToUtf8(start);
             EXPECT_TRUE(HasLineStartingWith({lines->back()},
                                             u"Exit code " + FromUtf8(std::to_string(c.code))))
                 << "the outcome comes last";
