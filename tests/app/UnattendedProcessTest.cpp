@@ -2,6 +2,7 @@
 // package manager starts it: its own process under Wine, the terminals of a test Program
 // Files folder and data folders, its exit code, its log file and the windows it shows.
 #include "tests/discovery/TerminalTestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestProcess.h"
 #include "install/LockWait.h"
 
@@ -615,8 +616,8 @@ TEST_F(UnattendedProcess, UpdateGoesOnlyWhereTheProductIs) {
 }
 
 // The exit codes of /REMOVE and /UPDATE: 7 when the product is found nowhere (terminals
-// without it), 4 when a file cannot be removed (read-only), the file named with the
-// system's reason and nothing after it touched.
+// without it), 4 when a file cannot be removed (read-only, or held by another program past
+// the wait), the file named with the system's reason and nothing after it touched.
 TEST_F(UnattendedProcess, RemoveAndUpdateExitCodes) {
     const Text terminal = Terminal(u"MetaTrader 4");
     ASSERT_TRUE(MakeFolders(terminal + u"MQL4"));
@@ -653,6 +654,28 @@ TEST_F(UnattendedProcess, RemoveAndUpdateExitCodes) {
             HasLineStartingWith(*lines, u"Error: Cannot remove file \"" + locked + u"\". "));
         EXPECT_EQ(lines->back(), u"Exit code 4: the removal failed");
     }
+    // Held by another program past the wait: no question without a window, exit code 4
+    // after the wait, the log naming the file, the file and those after it still there.
+    ASSERT_EQ(Start(kWizard, u"/VERYSILENT").exitCode, 0u);
+    const Text held = terminal + kSampleFiles[1];
+    const HANDLE holder = CreateFileW(W(held), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const ULONGLONG started = GetTickCount64();
+    const TRun run = Start(kWizard, u"/VERYSILENT /REMOVE /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"");
+    const ULONGLONG elapsed = GetTickCount64() - started;
+    CloseHandle(holder);
+    EXPECT_EQ(run.exitCode, 4u);
+    EXPECT_GE(elapsed, kLockWaitMilliseconds);
+    EXPECT_FALSE(PathExists(terminal + kSampleFiles[0]));
+    for (const Text& file : {kSampleFiles[1], kSampleFiles[2], kSampleFiles[3]})
+        EXPECT_TRUE(PathExists(terminal + file)) << ToUtf8(file);
+    const auto lines = LogLines(log);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(HasLineStartingWith(*lines, u"Error: Cannot remove file \"" + held + u"\". " +
+                                                TrimmedSystemText(ERROR_SHARING_VIOLATION)));
+    EXPECT_FALSE(HasLineStartingWith(*lines, u"Warning: The file "));
+    EXPECT_EQ(lines->back(), u"Exit code 4: the removal failed");
 }
 
 } // namespace

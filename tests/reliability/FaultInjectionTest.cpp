@@ -121,12 +121,19 @@ void PressNext(TMainForm& form, TPress press, const DialogRecorder& dialogs) {
 // command, and a failure of the platform reaches the application's error box. Then the
 // user closes the window.
 // `retry` answers the question about a file still held after the wait (Cancel when unset).
+// With `remove`, the wizard is in remove mode from the start, as /REMOVE starts it, and the
+// run takes the package away from the target folder.
 TRunOutcome
 InstallWithTheWizard(const Text& target, TPress press = TPress::Click,
-                     const std::function<TModalResult(const TDialogRequest&)>& retry = {}) {
+                     const std::function<TModalResult(const TDialogRequest&)>& retry = {},
+                     bool remove = false) {
     TRunOutcome outcome;
     DialogRecorder dialogs;
     dialogs.retry = retry;
+    WizardState.RemoveMode = remove;
+    struct TModeReset {
+        ~TModeReset() { WizardState.RemoveMode = false; }
+    } modeReset;
     auto form = OpenWizard();
     if (!PumpUntil([&] { return form->WizardPage() == PageWelcome; }, 60000)) {
         ADD_FAILURE() << "the search did not end";
@@ -171,6 +178,10 @@ Text ErrorBoxText(Text message) {
 
 Text CannotCreate(const Text& path, DWORD error) {
     return ErrorBoxText(u"Cannot create file \"" + path + u"\". " + TrimmedSystemText(error));
+}
+
+Text CannotRemove(const Text& path, DWORD error) {
+    return ErrorBoxText(u"Cannot remove file \"" + path + u"\". " + TrimmedSystemText(error));
 }
 
 // The run stopped by a failure of the platform: one error box with the application's title,
@@ -410,6 +421,55 @@ TEST_F(WriteFaults, FileHeldForASecondIsWaitedFor) {
         EXPECT_EQ(outcome.log.back(), u"Done");
         EXPECT_EQ(Content(file), std::string(payload.begin(), payload.end()));
         EXPECT_EQ(ListFolder(target_ + u"MQL4\\Experts"), std::vector<Text>{u"Pilot-Pack.ex4"});
+    }
+}
+
+// A removal in the window: the package's files are in place (an installation put them
+// there); another program holds the second of them without sharing for a second, from before
+// the removal reads it: the wait ends with the hold, no box, "Done", both files gone. Held
+// past the wait: the question names the file, and Cancel ends the run as a failed removal
+// with the error box, the file before it gone, the held file still there as it was.
+TEST_F(WriteFaults, RemovalWaitsOutAShortHoldAndAsksAfterALongOne) {
+    TPackage package(u"package_two");
+    ASSERT_TRUE(package.Loaded());
+    const Text expert = target_ + u"MQL4\\Experts\\Pilot-Pack.ex4";
+    const Text text = target_ + u"MQL4\\Files\\Pilot-Pack.txt";
+    for (const bool forGood : {false, true}) {
+        SCOPED_TRACE(forGood ? "held past the wait" : "held for a second");
+        const TRunOutcome installed = InstallWithTheWizard(target_);
+        ASSERT_FALSE(installed.log.empty());
+        ASSERT_EQ(installed.log.back(), u"Done");
+        ASSERT_TRUE(PathExists(expert));
+        ASSERT_TRUE(PathExists(text));
+        const std::string textBytes = Content(text);
+        std::optional<THoldingProgram> holder;
+        if (forGood)
+            holder.emplace(u"reliability_hold_file", text);
+        else
+            holder.emplace(u"reliability_hold_file", text, 1000);
+        ASSERT_TRUE(holder->Holding()) << "the file was not held";
+
+        TRunOutcome outcome = InstallWithTheWizard(target_, TPress::Click, {}, true);
+
+        EXPECT_EQ(holder->Release(), 0u);
+        if (!forGood) {
+            EXPECT_TRUE(outcome.dialogs.empty());
+            ASSERT_FALSE(outcome.log.empty());
+            EXPECT_EQ(outcome.log.back(), u"Done");
+            EXPECT_FALSE(PathExists(expert));
+            EXPECT_FALSE(PathExists(text));
+            EXPECT_EQ(ListFolder(target_ + u"MQL4\\Experts"), std::vector<Text>{});
+            continue;
+        }
+        ASSERT_GE(outcome.dialogs.size(), 1u);
+        ExpectFileInUseQuestion(outcome.dialogs[0], text);
+        outcome.dialogs.erase(outcome.dialogs.begin());
+        ExpectStoppedOnPage3(outcome, CannotRemove(text, ERROR_SHARING_VIOLATION));
+        // The file before it is gone, the held one stays as it was, its folder with it.
+        EXPECT_EQ(outcome.log, std::vector<Text>{u"Removed ... " + expert});
+        EXPECT_FALSE(PathExists(expert));
+        EXPECT_EQ(Content(text), textBytes);
+        EXPECT_EQ(ListFolder(target_ + u"MQL4\\Files"), std::vector<Text>{u"Pilot-Pack.txt"});
     }
 }
 
