@@ -22,6 +22,11 @@ public:
             CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
     }
+    // Closes the handle held and holds this one.
+    void Reset(HANDLE handle) {
+        Close();
+        handle_ = handle;
+    }
 
 private:
     HANDLE handle_;

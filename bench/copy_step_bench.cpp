@@ -11,8 +11,15 @@
 // average before and after, and where the window's time goes (the Log's change event marks
 // the run's first line and "Done"; the messages after the click are timed one by one).
 //
+// With --held it times instead the window's run replacing the files while every fifth file
+// of the run is held by another process (as a virus scanner holds a file) for 1.5 s from
+// the moment the copy step first opens it, against the same run with no file held, in
+// turns; each held run must end with "Done" and every byte of every file right.
+//
 // Usage: copy_step_bench [rounds]   (default 5)
+//        copy_step_bench --held [rounds]   (default 3)
 #include "bench/BenchSupport.h"
+#include "base/PathText.h"
 #include "install/Installer.h"
 #include "install/InstallerTesting.h"
 #include "install/Payload.h"
@@ -23,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -188,6 +196,150 @@ double AppendLineByLine(int lines, size_t lineLength) {
     return seconds;
 }
 
+// Whether every file of the package stands in every terminal folder and data folder with
+// the bytes of its payload (terminal folders with "MQL4", data folders: the new layout).
+bool EveryByteRight(const TServer& server, const TextList& manifest) {
+    std::vector<Text> folders = server.terminals;
+    for (const Text& data : server.data.Items())
+        folders.push_back(data);
+    for (const Text& folder : folders)
+        for (const Text& line : manifest.Items()) {
+            if (line.empty())
+                continue;
+            const TManifestEntry entry = ParseManifestLine(line);
+            const Text path =
+                IncludeTrailingDelimiter(folder + SubfolderForType(entry.type, TPlatform::MT4,
+                                                                   TFolderLayout::NewLayout)) +
+                entry.fileName;
+            const auto expected =
+                OpenPayloadResource(entry.resourceName, WizardResourceModule()).Bytes();
+            const HANDLE file = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+            if (file == INVALID_HANDLE_VALUE) {
+                std::fprintf(stderr, "missing: %s\n", ToUtf8(path).c_str());
+                return false;
+            }
+            std::string bytes(expected.size() + 1, '\0');
+            DWORD read = 0;
+            ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+            CloseHandle(file);
+            if (read != expected.size() ||
+                std::memcmp(expected.data(), bytes.data(), expected.size()) != 0) {
+                std::fprintf(stderr, "not the payload's bytes (%lu of %zu): %s\n", read,
+                             expected.size(), ToUtf8(path).c_str());
+                return false;
+            }
+        }
+    return true;
+}
+
+// Another process that holds a file for kHoldMilliseconds when asked, as a scanner does.
+class THolder {
+public:
+    static constexpr DWORD kHoldMilliseconds = 1500;
+    explicit THolder(const Text& folder) : list_(folder + u"held-path.txt") {
+        const Text suffix = FromUtf8(std::to_string(GetCurrentProcessId()));
+        const Text names[] = {u"orv-bench-take-" + suffix, u"orv-bench-taken-" + suffix,
+                              u"orv-bench-quit-" + suffix};
+        take_ = CreateEventW(nullptr, FALSE, FALSE, W(names[0]));
+        taken_ = CreateEventW(nullptr, FALSE, FALSE, W(names[1]));
+        quit_ = CreateEventW(nullptr, TRUE, FALSE, W(names[2]));
+        wchar_t exe[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        Text program = FromW(exe);
+        program = program.substr(0, program.find_last_of(u'\\') + 1) + u"bench_hold_on_request.exe";
+        std::wstring command = L"\"" + std::wstring(W(program)) + L"\" " + W(names[0]) + L" " +
+                               W(names[1]) + L" " + W(names[2]) + L" \"" + W(list_) + L"\" " +
+                               std::to_wstring(kHoldMilliseconds);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process_))
+            Fail("the holding process did not start");
+        CloseHandle(process_.hThread);
+    }
+    ~THolder() {
+        SetEvent(quit_);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(process_.hProcess);
+        for (const HANDLE event : {take_, taken_, quit_})
+            CloseHandle(event);
+        DeleteFileW(W(list_));
+    }
+    THolder(const THolder&) = delete;
+    THolder& operator=(const THolder&) = delete;
+
+    // Returns once the other process holds the file.
+    void Hold(const Text& path) {
+        const HANDLE list = CreateFileW(W(list_), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(list, W(path), static_cast<DWORD>(path.size() * sizeof(char16_t)), &written,
+                  nullptr);
+        CloseHandle(list);
+        SetEvent(take_);
+        if (WaitForSingleObject(taken_, 10000) != WAIT_OBJECT_0)
+            Fail("the holding process did not take the file");
+    }
+
+private:
+    Text list_;
+    HANDLE take_ = nullptr, taken_ = nullptr, quit_ = nullptr;
+    PROCESS_INFORMATION process_{};
+};
+
+// The window's run replacing the files, every fifth file held against none held.
+void MeasureHeld(const TServer& server, const TextList& manifest, int rounds, const Text& root) {
+    PrepareFolders(server);
+    size_t characters = 0;
+    double update = 0;
+    TWindowParts parts;
+    const std::string loadBefore = LoadAverage();
+    RunWindow(server, characters, update, parts); // the files exist from now on
+    THolder holder(root);
+    int held = 0;
+    double holding = 0; // seconds spent asking the holder
+    std::vector<double> plain, locked;
+    for (int round = 0; round < rounds; ++round)
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((round + turn) % 2 == 0) {
+                plain.push_back(RunWindow(server, characters, update, parts));
+                continue;
+            }
+            // Every fifth file of the run is held when the copy step first opens it.
+            int file = 0;
+            Text last;
+            held = 0;
+            holding = 0;
+            SetReplaceStepHookForTesting([&](TReplaceStep step, const Text& path) {
+                if (step != TReplaceStep::Open || path == last)
+                    return;
+                last = path;
+                if (++file % 5 != 0)
+                    return;
+                const double start = Now();
+                holder.Hold(path);
+                holding += Now() - start;
+                ++held;
+            });
+            locked.push_back(RunWindow(server, characters, update, parts) - holding);
+            SetReplaceStepHookForTesting(nullptr);
+            if (!EveryByteRight(server, manifest))
+                Fail("a file held during the run is not right afterwards");
+        }
+    const double p = Median(plain), l = Median(locked);
+    const double holds = held * THolder::kHoldMilliseconds / 1000.0;
+    std::printf("  held     window, every fifth file held %.1f s (%d files): %8.1f ms; no file "
+                "held: %8.1f ms; ratio %.2f\n",
+                THolder::kHoldMilliseconds / 1000.0, held, l * 1000, p * 1000, l / p);
+    std::printf("  held     beyond the run without holds and the %.1f s of holds: %.1f ms in "
+                "all, %.1f ms per held file (the wait noticing the end of a hold); every run "
+                "ended with Done and every byte right; load average (1, 5, 15 min) before %s, "
+                "after %s\n",
+                holds, (l - p - holds) * 1000, (l - p - holds) * 1000 / std::max(held, 1),
+                loadBefore.c_str(), LoadAverage().c_str());
+}
+
 void Measure(const TServer& server, const TextList& manifest, int rounds, bool fresh) {
     if (fresh)
         RemoveFolders(server);
@@ -269,7 +421,13 @@ void Measure(const TServer& server, const TextList& manifest, int rounds, bool f
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 5;
+    const bool heldFiles = argc > 1 && std::string(argv[1]) == "--held";
+    if (heldFiles) {
+        --argc;
+        ++argv;
+    }
+    const int rounds =
+        argc > 1 ? std::max(heldFiles ? 1 : 3, std::atoi(argv[1])) : (heldFiles ? 3 : 5);
     Application().Initialize();
     // The dialogs of a failure would wait for a user: the benchmark stops instead.
     SetDialogHandler([](const TDialogRequest& request) -> TModalResult {
@@ -292,14 +450,20 @@ int main(int argc, char** argv) {
                 "files, %d log lines; medians of %d alternating rounds\n",
                 kTerminals, kPaired, entries, lines, lines + 1, rounds);
     try {
-        Measure(server, manifest, rounds, true);
-        Measure(server, manifest, rounds, false);
+        if (heldFiles) {
+            MeasureHeld(server, manifest, rounds, root);
+        } else {
+            Measure(server, manifest, rounds, true);
+            Measure(server, manifest, rounds, false);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         RemoveTree(root);
         return 1;
     }
     RemoveTree(root);
+    if (heldFiles)
+        return 0;
 
     // 100 lines are enough to see the cost of one.
     const double appended = AppendLineByLine(100, 100) / 100;

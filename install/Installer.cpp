@@ -1,5 +1,6 @@
 #include "Installer.h"
 #include "AsideName.h"
+#include "FileSteps.h"
 #include "InstallerTesting.h"
 #include "Payload.h"
 #include "base/Exception.h"
@@ -32,11 +33,26 @@ std::optional<bool> gCheckLinks;
 TLinkOwnerLookup gLinkOwnerLookup;
 TReplaceStep gFailingStep = TReplaceStep::None;
 DWORD gFailingError = ERROR_SUCCESS;
+int gFailingTimes = 0; // 0: every try
+LONG gFailingStatus = 0;
+TReplaceStepHook gStepHook;
 
-// Whether the test seam makes this step fail; the step's error is set then.
-bool StepFailsForTesting(TReplaceStep step) {
+// Whether the test seam makes this try of the step fail; the step's error is set then.
+bool StepFailsForTesting(TReplaceStep step, const Text& path) {
+    if (gStepHook)
+        gStepHook(step, path);
     if (gFailingStep != step)
         return false;
+    if (gFailingTimes > 0 && --gFailingTimes == 0)
+        gFailingStep = TReplaceStep::None;
+    // The thread's last status as the system leaves it with its error (STATUS_UNSUCCESSFUL
+    // unless given), so that no status of an earlier call is taken for this one's.
+    using TSetStatus = ULONG(WINAPI*)(LONG);
+    static const auto setStatus =
+        reinterpret_cast<TSetStatus>(reinterpret_cast<void*>(GetProcAddress(
+            GetModuleHandleW(L"ntdll.dll"), "RtlSetLastWin32ErrorAndNtStatusFromNtStatus")));
+    if (setStatus)
+        setStatus(gFailingStatus != 0 ? gFailingStatus : static_cast<LONG>(0xC0000001));
     SetLastError(gFailingError);
     return true;
 }
@@ -248,18 +264,6 @@ private:
     bool kept_ = false;
 };
 
-// Bits for a name that no earlier run or other process is likely to use.
-uint64_t UniqueTag() {
-    static uint64_t counter = 0;
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    uint64_t x = static_cast<uint64_t>(now.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 32) ^
-                 (++counter * 0x9E3779B97F4A7C15ull);
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull; // splitmix64 finaliser
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
 // A name for the temporary file.
 Text TemporaryName() {
     uint64_t x = UniqueTag();
@@ -271,11 +275,17 @@ Text TemporaryName() {
 
 // No file at the path yet: nothing of the user's can be lost, so the file is written where
 // it belongs, and not flushed either (a power cut can cost only this new file, which the
-// next run writes again). If the write fails, the part written is removed again.
-void WriteNewFile(const Text& path, std::span<const uint8_t> bytes) {
-    HANDLE handle = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+// next run writes again). If the write fails, the part written is removed again. A name
+// that is still being deleted (another program removing the old file) is waited for.
+void WriteNewFile(const Text& path, std::span<const uint8_t> bytes, TLockRetry& retry) {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (!retry.Run([&] {
+            if (StepFailsForTesting(TReplaceStep::CreateNew, path))
+                return false;
+            handle = CreateFileW(W(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            return handle != INVALID_HANDLE_VALUE;
+        }))
         RaiseCannotCreate(path, GetLastError());
     TNewFile file(path, handle, false);
     WriteAll(handle, path, bytes);
@@ -312,24 +322,6 @@ DWORD CheckExistingFile(HANDLE existing, const Text& path, bool checkLinks, DWOR
     return info.dwFileAttributes;
 }
 
-// Renames the open file (opened with deletion access) to a full path in the same folder
-// that must not exist yet: the rename never replaces anything, a link put there included.
-bool RenameOpenFile(HANDLE file, const Text& newPath) {
-    const size_t nameBytes = newPath.size() * sizeof(wchar_t);
-    const size_t size = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
-    std::vector<uint64_t> buffer((size + 7) / 8, 0); // aligned, zeroed: no replacing
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, W(newPath), nameBytes);
-    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(size));
-}
-
-bool SetOpenFileAttributes(HANDLE file, DWORD attributes) {
-    FILE_BASIC_INFO basic{}; // times left at 0 stay unchanged
-    basic.FileAttributes = attributes;
-    return SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
-}
-
 // The user's file is in use by another program that allows renaming it but neither writing
 // it nor renaming another file over it: a terminal that has loaded the DLL (the system
 // refuses to write or supersede a loaded image, not to rename it). The old file is renamed
@@ -346,16 +338,20 @@ bool SetOpenFileAttributes(HANDLE file, DWORD attributes) {
 // file goes back under its name with its attributes and the failure is raised with the
 // system's text. If the old file cannot be renamed aside, nothing has changed and the
 // failure is the one that led here (inUseError), as before there was this way.
+//
+// Both renames wait out a brief hold (a scanner looking at the new file, for one).
 void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, DWORD attributes,
-                      DWORD inUseError) {
+                      DWORD inUseError, TLockRetry& retry) {
     const size_t cut = path.find_last_of(u"\\:");
     const Text folder = path.substr(0, cut + 1);
     const Text name = path.substr(cut + 1);
     Text aside;
     for (int attempt = 0; aside.empty(); ++attempt) {
         Text candidate = folder + AsideFileName(name, UniqueTag());
-        if (!StepFailsForTesting(TReplaceStep::RenameAside) &&
-            RenameOpenFile(old.Get(), candidate)) {
+        if (retry.Run([&] {
+                return !StepFailsForTesting(TReplaceStep::RenameAside, path) &&
+                       RenameOpenFile(old.Get(), candidate);
+            })) {
             aside = std::move(candidate);
             break;
         }
@@ -376,23 +372,17 @@ void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, D
         RaiseCannotCreate(path, error);
     }
 
-    // Retried as the rename over a file is (a virus scanner looking at the new file).
-    for (int attempt = 0;; ++attempt) {
-        if (!StepFailsForTesting(TReplaceStep::MoveIn) &&
-            MoveFileExW(W(temporary.Path()), W(path), MOVEFILE_WRITE_THROUGH))
-            break;
+    if (!retry.Run([&] {
+            return !StepFailsForTesting(TReplaceStep::MoveIn, path) &&
+                   MoveFileExW(W(temporary.Path()), W(path), MOVEFILE_WRITE_THROUGH);
+        })) {
         const DWORD error = GetLastError();
-        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || attempt == 4) {
-            putBack();
-            RaiseCannotCreate(path, error);
-        }
-        Sleep(50);
+        putBack();
+        RaiseCannotCreate(path, error);
     }
     temporary.Keep();
 
-    FILE_DISPOSITION_INFO deletion{TRUE};
-    const bool deleted =
-        SetFileInformationByHandle(old.Get(), FileDispositionInfo, &deletion, sizeof deletion);
+    const bool deleted = DeleteOpenFile(old.Get());
     old.Close();
     if (deleted)
         return;
@@ -403,7 +393,7 @@ void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, D
     // the system could delete nothing but a file of that name. A mark that cannot be made
     // (no administrator rights) fails nothing: the hidden file stays until the next
     // installation into this folder removes it (RemoveAsideFiles), or the user does.
-    if (!StepFailsForTesting(TReplaceStep::MarkForDeletion))
+    if (!StepFailsForTesting(TReplaceStep::MarkForDeletion, path))
         MoveFileExW(W(aside), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
@@ -422,7 +412,7 @@ void ReplaceFileInUse(const Text& path, TNewFile& temporary, TFileHandle& old, D
 // renaming instead and replaced by ReplaceFileInUse; so is a file whose replacing the
 // system refuses as for a file in use.
 void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes, TFileHandle& existing,
-                         DWORD attributes, DWORD inUseError, bool checkLinks) {
+                         DWORD attributes, DWORD inUseError, bool checkLinks, TLockRetry& retry) {
     const size_t cut = path.find_last_of(u"\\:");
     const Text folder = cut == Text::npos ? Text() : path.substr(0, cut + 1);
     std::optional<TNewFile> temporary;
@@ -451,71 +441,93 @@ void ReplaceExistingFile(const Text& path, std::span<const uint8_t> bytes, TFile
         RaiseCannotCreate(path, GetLastError());
     temporary->File().Close();
     if (inUseError != ERROR_SUCCESS) {
-        ReplaceFileInUse(path, *temporary, existing, attributes, inUseError);
+        ReplaceFileInUse(path, *temporary, existing, attributes, inUseError, retry);
         return;
     }
     existing.Close();
 
-    // A virus scanner may still look at the file just closed, or at the old one, for a
-    // moment; the rename is tried again a few times before that counts as a failure.
-    for (int attempt = 0;; ++attempt) {
-        if (!StepFailsForTesting(TReplaceStep::Replace) &&
+    // The system refuses the rename over a file that another program has open (a virus
+    // scanner looking at the old file, or at the new one just closed) or has loaded. A
+    // file it allows to rename aside is replaced that way at once; one held without delete
+    // sharing is waited for, the rename tried again each time.
+    DWORD refusal = ERROR_SUCCESS;
+    TFileHandle old(INVALID_HANDLE_VALUE);
+    const bool done = retry.Run([&] {
+        if (!StepFailsForTesting(TReplaceStep::Replace, path) &&
             MoveFileExW(W(temporary->Path()), W(path),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            break;
+            return true;
         const DWORD error = GetLastError();
-        const bool refused = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
-        if (refused && attempt < 4) {
-            Sleep(50);
-            continue;
-        }
-        if (!refused)
-            RaiseCannotCreate(path, error);
-        // Still refused: the file may have been loaded by another program since it was
-        // opened. Checked again as it is opened now.
-        TFileHandle old(OpenForRenaming(path, checkLinks));
-        if (!old.Valid())
-            RaiseCannotCreate(path, error);
-        const DWORD now = CheckExistingFile(old.Get(), path, checkLinks, error);
-        ReplaceFileInUse(path, *temporary, old, now, error);
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+            return false;
+        refusal = error;
+        old.Reset(OpenForRenaming(path, checkLinks));
+        return old.Valid();
+    });
+    if (!done) {
+        // Held past the wait: the hold's error; else the rename's own refusal.
+        const DWORD last = GetLastError();
+        RaiseCannotCreate(path, refusal == ERROR_SUCCESS || IsPassingLock(last) ? last : refusal);
+    }
+    if (!old.Valid()) {
+        temporary->Keep();
         return;
     }
-    temporary->Keep();
+    // Checked again as it is opened now: it may have changed since it was first opened.
+    const DWORD now = CheckExistingFile(old.Get(), path, checkLinks, refusal);
+    ReplaceFileInUse(path, *temporary, old, now, refusal, retry);
 }
 
 // Writes the bytes to the path as create-always would, failing where it would fail, but
 // never leaving a partly written file behind: not in place of the user's file, and not as
 // a new file. A file that another program has in use without forbidding its renaming (a
-// loaded DLL) is replaced too.
-void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes, bool checkLinks) {
+// loaded DLL) is replaced too; one that another program holds for a moment is waited for.
+void WritePayloadFile(const Text& path, std::span<const uint8_t> bytes, bool checkLinks,
+                      const TLockWait& locks) {
+    TLockRetry retry(path, locks);
     // Create-always opens the file for writing, shared with nobody: that fails on a file
     // another program holds open, a read-only file, a folder, a name the file system
     // refuses. Asked first, before anything is written, for the same error. Where links
-    // are checked, a link in the file's place is opened itself, not followed.
-    TFileHandle existing(CreateFileW(
-        W(path), GENERIC_WRITE | (checkLinks ? READ_CONTROL | FILE_READ_ATTRIBUTES : 0), 0, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (checkLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-        nullptr));
-    if (!existing.Valid()) {
+    // are checked, a link in the file's place is opened itself, not followed. A file in
+    // use that cannot be opened for writing may still allow renaming it aside (a loaded
+    // DLL): then it is open for that. One that allows neither is held: waited for.
+    TFileHandle existing(INVALID_HANDLE_VALUE);
+    TFileHandle old(INVALID_HANDLE_VALUE);
+    bool missing = false;
+    DWORD inUseError = ERROR_SUCCESS;
+    const bool opened = retry.Run([&] {
+        inUseError = ERROR_SUCCESS;
+        if (StepFailsForTesting(TReplaceStep::Open, path))
+            return false;
+        existing.Reset(CreateFileW(
+            W(path), GENERIC_WRITE | (checkLinks ? READ_CONTROL | FILE_READ_ATTRIBUTES : 0), 0,
+            nullptr, OPEN_EXISTING,
+            FILE_ATTRIBUTE_NORMAL | (checkLinks ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+        if (existing.Valid())
+            return true;
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) {
-            WriteNewFile(path, bytes);
-            return;
-        }
-        if (error != ERROR_SHARING_VIOLATION)
-            RaiseCannotCreate(path, error);
-        // In use by another program; it may still allow renaming the file aside.
-        TFileHandle old(OpenForRenaming(path, checkLinks));
-        if (!old.Valid())
-            RaiseCannotCreate(path, error);
-        const DWORD attributes = CheckExistingFile(old.Get(), path, checkLinks, error);
-        ReplaceExistingFile(path, bytes, old, attributes, error, checkLinks);
+        missing = error == ERROR_FILE_NOT_FOUND;
+        if (missing || error != ERROR_SHARING_VIOLATION)
+            return missing;
+        inUseError = error;
+        old.Reset(OpenForRenaming(path, checkLinks));
+        return old.Valid();
+    });
+    if (!opened)
+        RaiseCannotCreate(path, inUseError != ERROR_SUCCESS ? inUseError : GetLastError());
+    if (missing) {
+        WriteNewFile(path, bytes, retry);
+        return;
+    }
+    if (old.Valid()) {
+        const DWORD attributes = CheckExistingFile(old.Get(), path, checkLinks, inUseError);
+        ReplaceExistingFile(path, bytes, old, attributes, inUseError, checkLinks, retry);
         return;
     }
     // Create-always with normal attributes also refuses a hidden or system file.
     const DWORD attributes =
         CheckExistingFile(existing.Get(), path, checkLinks, ERROR_ACCESS_DENIED);
-    ReplaceExistingFile(path, bytes, existing, attributes, ERROR_SUCCESS, checkLinks);
+    ReplaceExistingFile(path, bytes, existing, attributes, ERROR_SUCCESS, checkLinks, retry);
 }
 
 // Removes the files that earlier runs renamed aside in the folder and that nothing holds
@@ -573,9 +585,15 @@ void SetLinkOwnerLookupForTesting(TLinkOwnerLookup lookup) {
     gLinkOwnerLookup = std::move(lookup);
 }
 
-void FailReplaceStepForTesting(TReplaceStep step, DWORD error) {
+void FailReplaceStepForTesting(TReplaceStep step, DWORD error, int times, LONG status) {
     gFailingStep = step;
     gFailingError = error;
+    gFailingTimes = times;
+    gFailingStatus = status;
+}
+
+void SetReplaceStepHookForTesting(TReplaceStepHook hook) {
+    gStepHook = std::move(hook);
 }
 
 bool IsTrustedLinkOwner(const Text& ownerSid) {
@@ -591,12 +609,12 @@ namespace {
 
 // Which folder of a terminal a target is: a data folder gets only the types a terminal
 // reads from there (WrittenIntoDataFolder).
-enum class TTargetFolder : bool { Installation, Data };
+enum class TTargetKind : bool { Installation, Data };
 
 // Writes the lines of one manifest into the target, each into the subfolder its type has
 // in that platform's layout.
 TInstallResult InstallManifestInto(const Text& target, const TextList& manifest, TPlatform platform,
-                                   TFolderLayout layout, TTargetFolder folder,
+                                   TFolderLayout layout, TTargetKind folder,
                                    const TInstallRun& run) {
     TInstallResult result;
     const bool checkLinks = CheckLinks();
@@ -609,7 +627,7 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
         if (line.empty())
             continue;
         const TManifestEntry entry = ParseManifestLine(line);
-        if (folder == TTargetFolder::Data && !WrittenIntoDataFolder(entry.type))
+        if (folder == TTargetKind::Data && !WrittenIntoDataFolder(entry.type))
             continue;
         const Text destination = IncludeTrailingDelimiter(
             IncludeTrailingDelimiter(target) + SubfolderForType(entry.type, platform, layout));
@@ -634,7 +652,7 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
             checkedFolders.Check(fileFolder, fullPath);
         if (asideFilesRemoved.insert(fileFolder).second)
             RemoveAsideFiles(fileFolder);
-        WritePayloadFile(fullPath, payload.Bytes(), checkLinks);
+        WritePayloadFile(fullPath, payload.Bytes(), checkLinks, run.Locks);
         if (!FileExists(fullPath))
             ++result.FilesMissing;
     }
@@ -644,7 +662,7 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
 // The platform's manifest into the target; nothing for an MT5 folder of a package without
 // an MT5 manifest.
 TInstallResult InstallPlatformInto(const Text& target, TPlatform platform, TFolderLayout layout,
-                                   TTargetFolder folder, const TInstallRun& run) {
+                                   TTargetKind folder, const TInstallRun& run) {
     if (platform == TPlatform::MT4)
         return InstallManifestInto(target, run.ManifestList, platform, layout, folder, run);
     if (!run.Manifest5List)
@@ -656,30 +674,41 @@ TInstallResult InstallPlatformInto(const Text& target, TPlatform platform, TFold
 
 TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout,
                                   const TInstallRun& run) {
-    return InstallPlatformInto(target, TPlatform::MT4, layout, TTargetFolder::Installation, run);
+    return InstallPlatformInto(target, TPlatform::MT4, layout, TTargetKind::Installation, run);
 }
 
 TInstallResult InstallPackageInto(const Text& target, TPlatform platform, TFolderLayout layout,
                                   const TInstallRun& run) {
-    return InstallPlatformInto(target, platform, layout, TTargetFolder::Installation, run);
+    return InstallPlatformInto(target, platform, layout, TTargetKind::Installation, run);
+}
+
+std::vector<TTargetFolder> TargetFoldersOf(const TCheckedFolder& checked, const TInstallRun& run) {
+    std::vector<TTargetFolder> targets;
+    const Text target = IncludeTrailingDelimiter(checked.Folder);
+    const int k = run.OriginFolderList.IndexOf(target);
+    if (k >= 0 && k <= run.DataFolderList.Count() - 1)
+        targets.push_back(
+            {IncludeTrailingDelimiter(run.DataFolderList[k]), TFolderLayout::NewLayout, true});
+    const TFolderLayout layout =
+        FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
+    targets.push_back({target, layout});
+    return targets;
+}
+
+const TextList* ManifestFor(TPlatform platform, const TInstallRun& run) {
+    return platform == TPlatform::MT4 ? &run.ManifestList : run.Manifest5List;
 }
 
 TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedFolders,
                                      const TInstallRun& run) {
     TInstallResult result;
-    for (const TCheckedFolder& checked : checkedFolders) {
-        const Text target = IncludeTrailingDelimiter(checked.Folder);
-        const int k = run.OriginFolderList.IndexOf(target);
-        if (k >= 0 && k <= run.DataFolderList.Count() - 1)
+    for (const TCheckedFolder& checked : checkedFolders)
+        for (const TTargetFolder& target : TargetFoldersOf(checked, run))
             result.FilesMissing +=
-                InstallPlatformInto(run.DataFolderList[k], checked.Platform,
-                                    TFolderLayout::NewLayout, TTargetFolder::Data, run)
+                InstallPlatformInto(
+                    target.Folder, checked.Platform, target.Layout,
+                    target.DataFolder ? TTargetKind::Data : TTargetKind::Installation, run)
                     .FilesMissing;
-        const TFolderLayout layout =
-            FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
-        result.FilesMissing +=
-            InstallPackageInto(target, checked.Platform, layout, run).FilesMissing;
-    }
     return result;
 }
 

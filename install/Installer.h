@@ -19,7 +19,9 @@
 // file that failed.
 #pragma once
 
+#include "FileLock.h"
 #include "Manifest.h"
+#include "PackageState.h"
 #include "TerminalPlatform.h"
 #include "base/TextList.h"
 #include "base/WinFile.h"
@@ -49,6 +51,13 @@ struct TInstallRun {
     TInstallLog Log;
     // The module holding the payload resources; nullptr: this executable.
     HMODULE Module = nullptr;
+    // The files of earlier releases the installer knows (a removal takes them away too);
+    // nullptr: none.
+    const TEarlierReleases* EarlierReleases = nullptr;
+    // What the run does while another program holds a target file for a moment (every
+    // step on a target file waits it out, install/FileLock.h) and when the hold lasts past
+    // the wait; empty: it sleeps, and then fails as for a file that cannot be created.
+    TLockWait Locks = {};
 };
 
 // What a run reports back besides its log lines.
@@ -67,6 +76,13 @@ struct TInstallResult {
 // write: "Cannot create file "<path>". <reason>" where that would fail (read-only, hidden
 // or system file, file held open by another program, folder in the way, refused name),
 // and "Stream write error in file "<path>". <reason>" for a write that stores nothing.
+//
+// A target file that another program holds for a moment (a sharing or lock violation, or
+// access denied while it is being deleted) is waited for, at each step that touches it
+// (the first open, the creation of a new file, the rename over the old file, the rename
+// aside and the move in below), for up to kLockWaitMilliseconds in all per file; then
+// run.Locks.StillHeld decides between a fresh wait and the failure above, with nothing
+// left behind (no temporary file, the old file under its name).
 //
 // A file that another program has in use but allows to rename (a DLL a running terminal
 // has loaded) is replaced too: the old file is renamed aside in its folder, hidden, under a
@@ -94,6 +110,23 @@ struct TCheckedFolder {
     Text Folder;
     TPlatform Platform = TPlatform::MT4;
 };
+
+// One folder of a terminal that the package is written into, in its layout.
+struct TTargetFolder {
+    Text Folder; // with a trailing delimiter
+    TFolderLayout Layout = TFolderLayout::NewLayout;
+    // The terminal's data folder: it gets only the entries WrittenIntoDataFolder accepts.
+    bool DataFolder = false;
+};
+
+// The folders of a checked terminal that a run writes into, in order: its paired data
+// folder (when OriginFolderList names it) in NewLayout, then the folder itself, in
+// NewLayout when it holds a "MQL4" folder, else in OldLayout (an MT5 folder ignores the
+// layout).
+std::vector<TTargetFolder> TargetFoldersOf(const TCheckedFolder& checked, const TInstallRun& run);
+
+// The manifest a run uses for a platform's folders; nullptr: none (MT5 without list5).
+const TextList* ManifestFor(TPlatform platform, const TInstallRun& run);
 
 // For each checked folder, in list order, with its platform's manifest: its paired data
 // folder first, then the folder itself. An MT4 pair: the data folder in NewLayout, the

@@ -37,3 +37,11 @@ TextList LoadManifest(TPlatform platform, HMODULE module) {
         lines.Add(std::move(line));
     return lines;
 }
+
+TEarlierReleases LoadEarlierReleases(HMODULE module) {
+    if (!HasResource(module, kEarlierReleasesResource))
+        return {};
+    const TPayloadView view = OpenPayloadResource(kEarlierReleasesResource, module);
+    return TEarlierReleases(
+        ParseReleaseRecord(std::string_view(reinterpret_cast<const char*>(view.data), view.size)));
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Manifest.h"
+#include "PackageState.h"
 #include "base/TextList.h"
 
 #include <cstddef>
@@ -45,3 +46,10 @@ TextList LoadManifest(TPlatform platform, HMODULE module = nullptr);
 
 // Which manifests the module's package holds (PackageKindFor).
 TPackageKind PackageKindOf(HMODULE module = nullptr);
+
+// The raw-data resource that holds the record of earlier releases (FormatReleaseRecord),
+// written by orvane-pack --previous.
+inline const Text kEarlierReleasesResource = u"PREVIOUS";
+
+// The earlier releases the module's package knows; none when it has no such resource.
+TEarlierReleases LoadEarlierReleases(HMODULE module = nullptr);

@@ -97,6 +97,40 @@ void TApplication::ProcessMessages() {
     }
 }
 
+namespace {
+
+// Input of the user, and closing a window, which a waiting handler must not see run.
+bool IsInputOrClose(const MSG& msg) {
+    const UINT m = msg.message;
+    if ((m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+        (m >= WM_NCMOUSEMOVE && m <= WM_NCXBUTTONDBLCLK) || m == WM_CLOSE)
+        return true;
+    return m == WM_SYSCOMMAND && (msg.wParam & 0xFFF0) == SC_CLOSE;
+}
+
+} // namespace
+
+void TApplication::WaitWithoutInput(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                terminated_ = true; // the message loop ends when control returns to it
+                return;
+            }
+            if (IsInputOrClose(msg))
+                continue;
+            DispatchMessageW(&msg);
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            return;
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
+    }
+}
+
 bool TApplication::PreTranslate(MSG& msg) {
     // Keyboard navigation (Tab, access keys) of the form that holds the focus.
     if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST)

@@ -36,6 +36,12 @@ public:
     // Dispatches every pending message of the thread, then returns. A WM_QUIT found here
     // marks the application as terminated.
     void ProcessMessages();
+    // Lets the time pass while the windows stay alive but take no input: messages are
+    // dispatched as they come (painting, timers, messages sent by other programs), the
+    // user's input to any window (keys, mouse buttons and wheel, clicks on the frame) and
+    // requests to close a window are removed unanswered. For a handler that must wait in
+    // the middle of its work without the system taking the window for hung.
+    void WaitWithoutInput(DWORD milliseconds);
     // Ends the message loop when control returns to it.
     void Terminate();
 

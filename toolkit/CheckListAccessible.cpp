@@ -146,9 +146,9 @@ HRESULT TCheckListAccessible::get_accName(VARIANT child, BSTR* name) {
         if (entry == kNone)
             return E_INVALIDARG;
         Text text = entry == kSelf ? list_->Caption() : list_->Item(entry);
-        // A screen reader says the entry's label after its folder, as the list shows it.
+        // An entry's label (its state, say) belongs to what a reader names.
         if (entry != kSelf && !list_->ItemLabel(entry).empty())
-            text += u" " + list_->ItemLabel(entry);
+            text += u", " + list_->ItemLabel(entry);
         if (entry == kSelf && text.empty())
             return S_FALSE;
         return TextResult(text, name);

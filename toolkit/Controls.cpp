@@ -300,6 +300,34 @@ void TCheckBox::SetChecked(bool checked) {
 }
 
 // ---------------------------------------------------------------------------------------
+// TRadioButton
+
+TRadioButton::TRadioButton(TComponent* owner, TWinControl* parent, const TBounds& bounds,
+                           const Text& caption, bool startsGroup)
+    : TWinControl(owner, parent) {
+    CreateHandle(WC_BUTTONW, caption,
+                 WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON | (startsGroup ? WS_GROUP : 0), 0,
+                 bounds);
+}
+
+bool TRadioButton::Checked() const {
+    return SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TRadioButton::SetChecked(bool checked) {
+    SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TRadioButton::ParentNotify(UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
+    if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
+        RaiseEvent(OnClick, this);
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
 // TCheckListBox
 
 TCheckListBox::TCheckListBox(TComponent* owner, TWinControl* parent, const TBounds& bounds,

@@ -82,6 +82,19 @@ public:
     void SetChecked(bool checked);
 };
 
+// One of a group of choices. The first button of a group starts it (WS_GROUP); the arrow
+// keys move between the group's buttons, and a click or an arrow key checks one and
+// unchecks the others. OnClick follows each check by the user.
+class TRadioButton : public TWinControl {
+public:
+    TRadioButton(TComponent* owner, TWinControl* parent, const TBounds& bounds, const Text& caption,
+                 bool startsGroup);
+    bool Checked() const;
+    void SetChecked(bool checked);
+    TNotifyEvent OnClick;
+    bool ParentNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+};
+
 class TCheckListAccessible;
 
 // A list of texts, each with a two-state check box, on the standard list box (owner drawn,
@@ -100,8 +113,11 @@ public:
     int Count() const;
     Text Item(int index) const;
     int Add(const Text& text);
-    // A short text drawn after the entry's text in grey (what the entry is, beside its
-    // path); the entry's text stays what Item gives. Empty: none.
+    // A second text of the entry (what the entry is, beside its path), drawn after its text
+    // in the list's font, in grey, and joined to its accessible name. Where both do not fit,
+    // the label stays whole at the right end and the path is shortened in its middle,
+    // keeping the folder's own name. It is no part of the entry's text: Item, IndexOfExact
+    // and the control's strings ignore it. Empty: none.
     Text ItemLabel(int index) const;
     void SetItemLabel(int index, const Text& label);
     void Clear();

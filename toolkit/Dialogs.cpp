@@ -36,7 +36,17 @@ TModalResult ShowMessageBox(const TDialogRequest& request) {
         style |= MB_ICONINFORMATION;
         break;
     }
-    style |= request.buttons == TDialogButtons::YesNo ? (MB_YESNO | MB_DEFBUTTON1) : MB_OK;
+    switch (request.buttons) {
+    case TDialogButtons::Ok:
+        style |= MB_OK;
+        break;
+    case TDialogButtons::YesNo:
+        style |= MB_YESNO | MB_DEFBUTTON1;
+        break;
+    case TDialogButtons::RetryCancel:
+        style |= MB_RETRYCANCEL | MB_DEFBUTTON1;
+        break;
+    }
     // Owned by the main window, so that it is disabled while the box is open.
     HWND owner = nullptr;
     if (TForm* form = Application().MainForm(); form && IsWindowVisible(form->Handle()))
@@ -69,4 +79,8 @@ void ShowErrorBox(const Text& caption, const Text& message) {
 
 void ShowInformation(const Text& message) {
     Show({TDialogKind::Information, TDialogButtons::Ok, u"Information", message});
+}
+
+TModalResult AskRetryCancel(const Text& message) {
+    return Show({TDialogKind::Warning, TDialogButtons::RetryCancel, u"Warning", message});
 }

@@ -7,8 +7,8 @@
 #include <functional>
 
 enum class TDialogKind { Warning, Error, Confirmation, ErrorBox, Information };
-enum class TDialogButtons { Ok, YesNo };
-enum class TModalResult { Ok = 1, Yes = 6, No = 7 };
+enum class TDialogButtons { Ok, YesNo, RetryCancel };
+enum class TModalResult { Ok = 1, Cancel = 2, Retry = 4, Yes = 6, No = 7 };
 
 struct TDialogRequest {
     TDialogKind kind;
@@ -36,3 +36,5 @@ void ShowError(const Text& message);
 void ShowErrorBox(const Text& caption, const Text& message);
 // Information with one OK button, caption "Information".
 void ShowInformation(const Text& message);
+// Warning with Retry and Cancel, Retry the default button, caption "Warning".
+TModalResult AskRetryCancel(const Text& message);

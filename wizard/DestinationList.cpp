@@ -31,13 +31,6 @@ std::optional<Text> ChooseFolder(const TFolderPicker& picker, const Text& title,
     return picker ? picker(title) : BrowseForFolder(title, owner);
 }
 
-Text TMainForm::DestinationLabel(const Text& folder) const {
-    // A terminal of another Wine prefix is named with its prefix ("~/.mt5").
-    if (const TWinePrefix* prefix = OtherPrefixOfFolder(folder))
-        return prefix->Label;
-    return {};
-}
-
 void TMainForm::Button_BrowseClick(TComponent*) {
     // The picker is owned by the hidden application window: the wizard stays usable.
     const std::optional<Text> folder =
@@ -52,6 +45,9 @@ void TMainForm::Button_BrowseClick(TComponent*) {
         return;
     }
     const int index = AddDestination(*folder, platform);
+    WizardState.DestinationStates[static_cast<size_t>(index)] =
+        JudgeFolders({{*folder, platform}}).front();
+    ShowDestinationState(index);
     CLB->SetItemIndex(index);
     CLB->SetChecked(index, true);
     if (CheckedCount() > 0)
@@ -67,4 +63,84 @@ void TMainForm::Button_SelectAllClick(TComponent*) {
 
 void TMainForm::CLBClickCheck(TComponent*) {
     Button_Next->SetEnabled(CheckedCount() > 0);
+}
+
+Text DestinationLabel(TPlatform platform, TPackageState state, const Text& prefixName) {
+    // The platform and state as the text catalogue's LabelState gives them, the platform
+    // alone where the product is not, then the prefix of a terminal of another Wine prefix.
+    Text label = platform == TPlatform::MT5 ? u"MT5" : u"MT4";
+    switch (state) {
+    case TPackageState::NotInstalled:
+        break;
+    case TPackageState::Installed:
+        label += u" \u00B7 installed";
+        break;
+    case TPackageState::EarlierRelease:
+        label += u" \u00B7 earlier release";
+        break;
+    case TPackageState::OtherVersion:
+        label += u" \u00B7 other version";
+        break;
+    }
+    if (!prefixName.empty())
+        label += u" \u00B7 " + prefixName;
+    return label;
+}
+
+void TMainForm::ShowDestinationState(int index) {
+    const auto& states = WizardState.DestinationStates;
+    const TPackageState state = static_cast<size_t>(index) < states.size()
+                                    ? states[static_cast<size_t>(index)]
+                                    : TPackageState::NotInstalled;
+    const TWinePrefix* prefix = OtherPrefixOfFolder(CLB->Item(index));
+    CLB->SetItemLabel(index, DestinationLabel(DestinationPlatform(index), state,
+                                              prefix ? prefix->Label : Text()));
+}
+
+void TMainForm::JudgeDestinations() {
+    std::vector<TCheckedFolder> folders;
+    for (int i = 0; i < CLB->Count(); ++i)
+        folders.push_back({CLB->Item(i), DestinationPlatform(i)});
+    WizardState.DestinationStates = JudgeFolders(folders);
+    for (int i = 0; i < CLB->Count(); ++i)
+        ShowDestinationState(i);
+}
+
+bool TMainForm::ProductFound() const {
+    for (const TPackageState state : WizardState.DestinationStates)
+        if (HoldsProduct(state))
+            return true;
+    return false;
+}
+
+void TMainForm::KeepHoldersOnly() {
+    struct TKept {
+        Text folder;
+        TPlatform platform;
+        TPackageState state;
+        bool checked;
+    };
+    std::vector<TKept> kept;
+    for (int i = 0; i < CLB->Count(); ++i) {
+        const TPackageState state = i < static_cast<int>(WizardState.DestinationStates.size())
+                                        ? WizardState.DestinationStates[static_cast<size_t>(i)]
+                                        : TPackageState::NotInstalled;
+        if (HoldsProduct(state))
+            kept.push_back({CLB->Item(i), DestinationPlatform(i), state, CLB->Checked(i)});
+    }
+    CLB->Clear();
+    WizardState.DestinationPlatforms.clear();
+    WizardState.DestinationStates.clear();
+    for (const TKept& entry : kept) {
+        const int index = AddDestination(entry.folder, entry.platform);
+        WizardState.DestinationStates[static_cast<size_t>(index)] = entry.state;
+        ShowDestinationState(index);
+        CLB->SetChecked(index, entry.checked);
+    }
+}
+
+void TMainForm::CheckHoldersOnly() {
+    for (int i = 0; i < CLB->Count(); ++i)
+        CLB->SetChecked(i, i < static_cast<int>(WizardState.DestinationStates.size()) &&
+                               HoldsProduct(WizardState.DestinationStates[static_cast<size_t>(i)]));
 }

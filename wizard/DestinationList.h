@@ -2,6 +2,8 @@
 #pragma once
 
 #include "base/Text.h"
+#include "install/Manifest.h"
+#include "install/PackageState.h"
 
 #include <windows.h>
 
@@ -18,3 +20,9 @@ std::optional<Text> BrowseForFolder(const Text& title, HWND owner);
 
 // Asks `picker` when it is set, else the system's picker owned by `owner`.
 std::optional<Text> ChooseFolder(const TFolderPicker& picker, const Text& title, HWND owner);
+
+// The label an entry of the destination list shows after its folder: the terminal's platform
+// and the package's state there, "MT5 · installed", "MT4 · other version"; the platform
+// alone ("MT4") where the product is not; then, for a terminal of another Wine prefix, that
+// prefix's name ("MT5 · installed · ~/.mt5"). Empty `prefixName`: a terminal of this prefix.
+Text DestinationLabel(TPlatform platform, TPackageState state, const Text& prefixName);

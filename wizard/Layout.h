@@ -46,6 +46,11 @@ constexpr TControlRow Button_MT4_Search_Cancel{
     .parent = TParent::Panel2, .bounds = {312, 156, 45, 18}, .tabOrder = 3, .caption = u"Cancel"};
 constexpr TControlRow ProgressBar1{
     .parent = TParent::Panel2, .bounds = {17, 156, 292, 17}, .tabOrder = 0};
+// Page 1's choice, below its text, when the product is found.
+constexpr TControlRow RadioButton_Install{
+    .parent = TParent::Panel2, .bounds = {17, 236, 340, 17}, .tabOrder = 5};
+constexpr TControlRow RadioButton_Remove{
+    .parent = TParent::Panel2, .bounds = {17, 258, 340, 17}, .tabOrder = 6};
 
 // On the window again, after the page area.
 constexpr TControlRow Panel1{.bounds = {0, 315, 534, 2}, .tabOrder = 0};

@@ -10,8 +10,12 @@ void TMainForm::FormCreate(TComponent*) {
     // how the texts name them.
     ReadPackageKind();
     WizardState.DestinationPlatforms.clear();
+    WizardState.DestinationStates.clear();
     WizardState.MoreWalkFolders.clear();
-    ComposePageTexts(PageTexts, BrandingSettings, WizardState.PackageKind);
+    RadioButton_Install->SetCaption(ChoiceInstallCaption(BrandingSettings));
+    RadioButton_Remove->SetCaption(ChoiceRemoveCaption(BrandingSettings));
+    // /REMOVE starts in remove mode.
+    SetRemoveMode(WizardState.RemoveMode);
     ApplyBranding();
     ProgressBar1->SetRange(0, 26); // one step for each letter A to Z
     ShowPage(WizardPage());
@@ -58,6 +62,8 @@ void TMainForm::Button_NextClick(TComponent*) {
     } update{*this};
     if (page + 1 == PageCopy)
         BeginUpdate();
+    if (page == PageWelcome && WizardState.RemoveMode)
+        KeepHoldersOnly();
     SetWizardPage(page + 1);
     ShowPage(WizardPage());
     if (WizardPage() == PageDestination)
@@ -67,8 +73,10 @@ void TMainForm::Button_NextClick(TComponent*) {
 }
 
 void TMainForm::Button_CancelClick(TComponent*) {
-    const Text question =
-        u"Are you sure you want to cancel " + BrandingSettings.ProductName + u" installation?";
+    const Text question = WizardState.RemoveMode
+                              ? RemoveCancelQuestion(BrandingSettings)
+                              : u"Are you sure you want to cancel " + BrandingSettings.ProductName +
+                                    u" installation?";
     if (AskConfirmation(question) != TModalResult::Yes)
         return;
     if (TreeScanner->SearchInProgress())
@@ -88,6 +96,28 @@ void TMainForm::TreeScannerSearchDone(TComponent*) {
     if (!WizardState.MoreWalkFolders.empty() && TreeScanner->Continue)
         return;
     ProgressBar1->SetPosition(ProgressBar1->Max());
+    // Where the product already is, before page 1 offers to remove it.
+    JudgeDestinations();
     SetWizardPage(PageWelcome);
     ShowPage(PageWelcome);
+}
+
+void TMainForm::SetRemoveMode(bool remove) {
+    WizardState.RemoveMode = remove;
+    if (remove)
+        ComposeRemovePageTexts(PageTexts, BrandingSettings);
+    else
+        ComposePageTexts(PageTexts, BrandingSettings, WizardState.PackageKind);
+    RadioButton_Install->SetChecked(!remove);
+    RadioButton_Remove->SetChecked(remove);
+}
+
+void TMainForm::RadioButton_InstallClick(TComponent*) {
+    SetRemoveMode(false);
+    ShowPage(WizardPage());
+}
+
+void TMainForm::RadioButton_RemoveClick(TComponent*) {
+    SetRemoveMode(true);
+    ShowPage(WizardPage());
 }

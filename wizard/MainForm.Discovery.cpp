@@ -17,11 +17,16 @@ void TMainForm::PrepareDiscovery() {
 
 int TMainForm::AddDestination(const Text& folder, TPlatform platform) {
     const int index = CLB->Add(folder);
-    CLB->SetItemLabel(index, DestinationLabel(folder));
     auto& platforms = WizardState.DestinationPlatforms;
     if (platforms.size() < static_cast<size_t>(index) + 1)
         platforms.resize(static_cast<size_t>(index) + 1, TPlatform::MT4);
     platforms[static_cast<size_t>(index)] = platform;
+    // Not judged yet: the search judges every entry when it ends, Browse its folder at once.
+    auto& states = WizardState.DestinationStates;
+    if (states.size() < static_cast<size_t>(index) + 1)
+        states.resize(static_cast<size_t>(index) + 1, TPackageState::NotInstalled);
+    states[static_cast<size_t>(index)] = TPackageState::NotInstalled;
+    ShowDestinationState(index);
     return index;
 }
 
@@ -40,6 +45,7 @@ void TMainForm::Timer1Timer(TComponent*) {
         return;
     CLB->Clear();
     WizardState.DestinationPlatforms.clear();
+    WizardState.DestinationStates.clear();
     Log->Clear();
     ProgressBar1->SetPosition(0);
     Button_MT4_Search_Cancel->SetEnabled(true);

@@ -1,7 +1,10 @@
 // The copy step of page 3: writes the package into every checked folder and the data
-// folder paired with it.
+// folder paired with it, or in remove mode takes it away from them.
 #include "MainForm.h"
 #include "SetupSteps.h"
+#include "base/WinFile.h"
+#include "install/FileLock.h"
+#include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 
 void TMainForm::RunInstallation() {
@@ -16,9 +19,16 @@ void TMainForm::RunInstallation() {
     for (int i = 0; i < n; ++i)
         if (CLB->Checked(i))
             checkedFolders.push_back({CLB->Item(i), DestinationPlatform(i)});
-    const TInstallResult result =
-        InstallIntoFolders(checkedFolders, [this](const Text& line) { Log->Add(line); });
-    WizardState.InstallFailed = result.FilesMissing > 0 ? 1 : 0;
+    const auto log = [this](const Text& line) { Log->Add(line); };
+    const TLockWait locks{
+        .Wait = [this](uint32_t milliseconds) { WaitForHeldFile(milliseconds); },
+        .StillHeld = [this](const Text& path) { return AskFileInUse(path); },
+    };
+    // A removal fails only by raising, at the file that could not go.
+    const int32_t filesMissing = WizardState.RemoveMode
+                                     ? (RemoveFromFolders(checkedFolders, log, locks), 0)
+                                     : InstallIntoFolders(checkedFolders, log, locks).FilesMissing;
+    WizardState.InstallFailed = filesMissing > 0 ? 1 : 0;
     WizardState.InstallEnded = true;
 
     Label_Text1->SetCaption(WrapToColumns(PageTexts.CopyDoneText1, kTextColumns));
@@ -30,10 +40,25 @@ void TMainForm::RunInstallation() {
     next.left = Button_Cancel->DesignBounds().left;
     Button_Next->SetBounds(next);
 
-    if (result.FilesMissing > 0) {
+    if (filesMissing > 0) {
         EndUpdate(); // the box is owned by the window, which must count as visible
         ShowError(u"Orvane Wizard was not able to install files on your computer due to an "
                   u"unknown error. Installation wizard will quit!");
         Close();
     }
+}
+
+void TMainForm::WaitForHeldFile(uint32_t milliseconds) {
+    // The copy page is drawn once the run is done; a wait shows it as it stands now, the
+    // log ending in the held file's line, and from then on each line as it comes.
+    EndUpdate();
+    // Windows takes a window that handles no messages for five seconds for hung; input is
+    // not taken, since the copy step is running.
+    Application().WaitWithoutInput(milliseconds);
+}
+
+bool TMainForm::AskFileInUse(const Text& path) {
+    EndUpdate(); // the box is owned by the window, which must count as visible
+    return AskRetryCancel(FileInUseText(FullPathName(path), FileHolderName(path))) ==
+           TModalResult::Retry;
 }

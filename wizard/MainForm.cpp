@@ -61,6 +61,11 @@ TMainForm::TMainForm(TComponent* owner)
     CheckBox_RunMT4 = Create<TCheckBox>(this, Layout::CheckBox_RunMT4);
     CheckBox_RunMT4->SetChecked(true);
     CheckBox_RunMT4->SetVisible(false);
+    RadioButton_Install = Create<TRadioButton>(this, Layout::RadioButton_Install, Text(), true);
+    RadioButton_Install->SetChecked(true);
+    RadioButton_Install->SetVisible(false);
+    RadioButton_Remove = Create<TRadioButton>(this, Layout::RadioButton_Remove, Text(), false);
+    RadioButton_Remove->SetVisible(false);
     Button_MT4_Search_Cancel = Create<TButton>(this, Layout::Button_MT4_Search_Cancel);
     Button_MT4_Search_Cancel->SetFont(WindowFont());
     Button_MT4_Search_Cancel->SetEnabled(false);
@@ -84,6 +89,8 @@ TMainForm::TMainForm(TComponent* owner)
     Button_SelectAll->OnClick = Bind(this, &TMainForm::Button_SelectAllClick);
     Button_MT4_Search_Cancel->OnClick = Bind(this, &TMainForm::Button_MT4_Search_CancelClick);
     CLB->OnClickCheck = Bind(this, &TMainForm::CLBClickCheck);
+    RadioButton_Install->OnClick = Bind(this, &TMainForm::RadioButton_InstallClick);
+    RadioButton_Remove->OnClick = Bind(this, &TMainForm::RadioButton_RemoveClick);
 
     TreeScanner = new TTreeScanner(this);
     TreeScanner->OnDirectoryDone = Bind(this, &TMainForm::TreeScannerDirectoryDone);

@@ -27,6 +27,8 @@ public:
     TMemo* Log;
     TCheckListBox* CLB;
     TCheckBox* CheckBox_RunMT4;
+    TRadioButton* RadioButton_Install;
+    TRadioButton* RadioButton_Remove;
     TButton* Button_MT4_Search_Cancel;
     TProgressBar* ProgressBar1;
     TPanel* Panel1;
@@ -55,14 +57,27 @@ public:
 
     // Pages (Pages.cpp).
     void ShowPage(int32_t page);
+    // Page 1's choice: install or update, or remove (remove mode, with its own texts).
+    void RadioButton_InstallClick(TComponent* Sender);
+    void RadioButton_RemoveClick(TComponent* Sender);
+    void SetRemoveMode(bool remove);
+    // Whether an entry of the destination list holds the product (page 1's choice shows).
+    bool ProductFound() const;
 
     // Destination list (DestinationList.cpp).
     void Button_BrowseClick(TComponent* Sender);
     void Button_SelectAllClick(TComponent* Sender);
     void CLBClickCheck(TComponent* Sender);
-    // The label the list shows after an entry's folder: what the entry is, composed here
-    // for every entry (empty: none).
-    Text DestinationLabel(const Text& folder) const;
+    // Judges the package's state in every entry and shows it in the entry's label.
+    void JudgeDestinations();
+    // Puts the entry's label: its platform and state, and the prefix of a terminal of
+    // another Wine prefix.
+    void ShowDestinationState(int index);
+    // Remove mode's page 2: only the entries that hold the product stay, checked as they
+    // were.
+    void KeepHoldersOnly();
+    // /UPDATE: only the entries that hold the product are checked.
+    void CheckHoldersOnly();
     // Answers Browse in place of the system's folder picker when set.
     TFolderPicker FolderPicker;
 
@@ -78,6 +93,12 @@ public:
     // The platform of the entry at that index.
     TPlatform DestinationPlatform(int index) const;
 
-    // Copy step (MainForm.Install.cpp).
+    // Copy step (MainForm.Install.cpp): the installation, or in remove mode the removal.
     void RunInstallation();
+    // While a target file is held for a moment: the window is drawn as it stands and stays
+    // alive, painting and answering the system, but takes no input.
+    void WaitForHeldFile(uint32_t milliseconds);
+    // The file is still held after the wait: the question naming it and its holder. Retry
+    // gives true.
+    bool AskFileInUse(const Text& path);
 };

@@ -76,6 +76,61 @@ void ComposePageTexts(TPageTexts& t, const TBrandingSettings& b, TPackageKind ki
     t.FinishedText2.clear();
 }
 
+void ComposeRemovePageTexts(TPageTexts& t, const TBrandingSettings& b) {
+    const Text product = NameAndLicense(b);
+    const Text crlf(kCrLf);
+    ComposePageTexts(t, b);
+    t.WelcomeText1 = u"This wizard will remove the " + product + u" from your computer." + crlf +
+                     crlf + u"Click Next to choose the folders to remove it from." + crlf + crlf +
+                     u"Click Cancel to exit.";
+    t.DestinationTitle = u"Choose Folders";
+    t.DestinationText1 = u"Below you see the list of Metatrader platforms on your computer that "
+                         u"hold " +
+                         product + u"." + crlf + u"Please choose the folders to remove " + product +
+                         u" from and click Next." + crlf + crlf +
+                         u"You can also click Browse button and choose a folder that is not on "
+                         u"this list.";
+    t.CopyTitle = u"Remove files";
+    t.CopyText2 = product + u" files are being removed. Please wait...";
+    t.CopyDoneText1 = product + u" files were removed from the destination folder(s)." + crlf +
+                      crlf + u"Click Next to continue.";
+    t.FinishedTitle = u"Removal finished";
+    t.FinishedText1 = product + u" was successfully removed from your computer." + crlf + crlf +
+                      u"You may need to restart Metatrader platforms if they were running during "
+                      u"this removal." +
+                      crlf + crlf + u"Click Finish to close this window." + crlf;
+}
+
+Text ChoiceInstallCaption(const TBrandingSettings& b) {
+    return u"&Install or update " + NameAndLicense(b);
+}
+
+Text ChoiceRemoveCaption(const TBrandingSettings& b) {
+    return u"&Remove " + NameAndLicense(b);
+}
+
+Text RemoveCancelQuestion(const TBrandingSettings& b) {
+    return u"Are you sure you want to cancel " + b.ProductName + u" removal?";
+}
+
+Text RemoveFailedText() {
+    return u"Orvane Wizard was not able to remove files from your computer due to an unknown "
+           u"error. Removal wizard will quit!";
+}
+
+Text RemoveFinishedHeading(const TBrandingSettings& b) {
+    return NameAndLicense(b) + u" files were removed from your chosen folders:";
+}
+
+Text FileInUseText(const Text& file, const Text& program) {
+    if (program.empty())
+        return u"The file \"" + file +
+               u"\" is in use by another program.\r\n\r\nClose the program and click Retry, "
+               u"or click Cancel to stop.";
+    return u"The file \"" + file + u"\" is in use by " + program +
+           u".\r\n\r\nClose the program and click Retry, or click Cancel to stop.";
+}
+
 Text Page0Title() {
     return u"Preparing to Install...";
 }

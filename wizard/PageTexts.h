@@ -34,10 +34,26 @@ struct TPageTexts {
 void ComposePageTexts(TPageTexts& texts, const TBrandingSettings& branding,
                       TPackageKind kind = TPackageKind::Mt4Only);
 
+// The texts of remove mode in the same fields: page 1's text, then pages 2 to 4, each in
+// the style of the install path's (the welcome title stays the install path's).
+void ComposeRemovePageTexts(TPageTexts& texts, const TBrandingSettings& branding);
+
+// Page 1's choice, offered when the product is found in at least one terminal.
+Text ChoiceInstallCaption(const TBrandingSettings& branding);
+Text ChoiceRemoveCaption(const TBrandingSettings& branding);
+// Remove mode's Cancel question, its failure box and the finished page's heading.
+Text RemoveCancelQuestion(const TBrandingSettings& branding);
+Text RemoveFailedText();
+Text RemoveFinishedHeading(const TBrandingSettings& branding);
+
 // Page 0 (Preparing) builds its texts on the spot.
 Text Page0Title();
 Text Page0Text1(const TBrandingSettings& branding);
 Text Page0Text2();
+
+// The question when another program still holds a target file after the wait: the file
+// (a full path) and, when the system could name it, the program that holds it.
+Text FileInUseText(const Text& file, const Text& program);
 
 // Column limits of the page labels.
 constexpr int kTitleColumns = 49;

@@ -76,6 +76,8 @@ void TMainForm::ShowPage(int32_t page) {
         for (int i = 0; i < n; ++i)
             entries.push_back({CLB->Item(i), CLB->Checked(i)});
         summary = SummarizeFinishedPage(entries, BrandingSettings, WizardState.PackageKind);
+        if (WizardState.RemoveMode && !summary.LogLines.empty())
+            summary.LogLines.front() = RemoveFinishedHeading(BrandingSettings);
         Log->Clear();
         WizardState.RunTerminalFolder = summary.RunTerminalFolder;
         // The platform of that folder: the last checked entry's.
@@ -101,10 +103,20 @@ void TMainForm::ShowPage(int32_t page) {
     if (c.nextCaption)
         Button_Next->SetCaption(c.nextCaption);
 
+    // Page 1's choice, when the product is somewhere.
+    const bool choice = page == PageWelcome && ProductFound();
+    RadioButton_Install->SetVisible(choice);
+    RadioButton_Remove->SetVisible(choice);
+
     // One checked folder: the check box that starts its terminal, unless it cannot be
     // started (a terminal of another Wine prefix whose Wine was not found); two or more:
-    // their list.
-    if (summary.CheckedCount == 1) {
+    // their list. A removal starts no terminal: its folders are always listed.
+    if (WizardState.RemoveMode && summary.CheckedCount >= 1) {
+        Log->SetVisible(true);
+        Log->SetScrollBars(TScrollStyle::Vertical);
+        CheckBox_RunMT4->SetVisible(false);
+        CheckBox_RunMT4->SetChecked(false);
+    } else if (summary.CheckedCount == 1) {
         const bool canStart = CanStartTerminalOf(summary.RunTerminalFolder);
         CheckBox_RunMT4->SetVisible(canStart);
         CheckBox_RunMT4->SetChecked(canStart);

@@ -2,11 +2,16 @@
 #include "WizardState.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
+#include "base/WinSystem.h"
 #include "install/Payload.h"
 #include "install/StartTerminal.h"
 
+#include <algorithm>
+#include <exception>
+
 void ReadPackageKind() {
     WizardState.PackageKind = PackageKindOf(WizardResourceModule());
+    WizardState.EarlierReleases = LoadEarlierReleases(WizardResourceModule());
 }
 
 TDiscoveryFolders PrepareDiscoveryLists() {
@@ -114,15 +119,22 @@ TPackageManifests LoadPackageManifests() {
     return manifests;
 }
 
-TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
-                                  const TInstallLog& log) {
+namespace {
+
+// Threads that judge the terminals' states together (JudgeFolders).
+constexpr size_t kJudgeThreads = 4;
+
+// Runs `work` with the run of this package: its manifests (read for this run only), the
+// discovery's pairs, the earlier releases, the module; each log line goes to `log` and the
+// /LOG file; a held target file is waited for as `locks` says.
+template <typename TWork>
+auto WithPackageRun(const TInstallLog& log, const TLockWait& locks, TWork&& work) {
     const auto line = [&](const Text& text) {
         if (log)
             log(text);
         if (WizardState.SetupLog)
             WizardState.SetupLog(text);
     };
-    // The manifests' lines, for this run only.
     const TPackageManifests manifests = LoadPackageManifests();
     // Before the discovery has run no folder has a pair.
     const TextList noPairs;
@@ -133,8 +145,96 @@ TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
         .DataFolderList = WizardState.DataFolderList ? *WizardState.DataFolderList : noPairs,
         .Log = line,
         .Module = WizardResourceModule(),
+        .EarlierReleases = &WizardState.EarlierReleases,
+        .Locks = locks,
     };
-    const TInstallResult result = InstallCheckedFolders(folders, run);
-    line(u"Done");
-    return result;
+    return work(run, line);
+}
+
+} // namespace
+
+TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
+                                  const TInstallLog& log, const TLockWait& locks) {
+    return WithPackageRun(log, locks, [&](const TInstallRun& run, const TInstallLog& line) {
+        const TInstallResult result = InstallCheckedFolders(folders, run);
+        line(u"Done");
+        return result;
+    });
+}
+
+namespace {
+
+// The terminals judged by one thread: it takes the next index until none is left.
+struct TJudgeWork {
+    const std::vector<TCheckedFolder>& folders;
+    const TInstallRun& run;
+    std::vector<TPackageState>& states;
+    volatile LONG next = -1;
+    // The first failure (a missing payload resource), raised again on the calling thread.
+    std::exception_ptr failure;
+    CRITICAL_SECTION failureLock;
+
+    void Judge() {
+        for (;;) {
+            const auto i = static_cast<size_t>(InterlockedIncrement(&next));
+            if (i >= folders.size())
+                return;
+            try {
+                states[i] = JudgeTerminal(folders[i], run);
+            } catch (...) {
+                EnterCriticalSection(&failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                LeaveCriticalSection(&failureLock);
+            }
+        }
+    }
+    static DWORD WINAPI ThreadMain(void* work) {
+        static_cast<TJudgeWork*>(work)->Judge();
+        return 0;
+    }
+};
+
+} // namespace
+
+std::vector<TPackageState> JudgeFolders(const std::vector<TCheckedFolder>& folders) {
+    // A package without its manifest has its product nowhere; its failure is the copy's
+    // ("Resource list not found"), as it always was, not the search's.
+    for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5})
+        if (HasFilesFor(WizardState.PackageKind, platform) &&
+            !HasResource(WizardResourceModule(), Text(ManifestResourceName(platform))))
+            return std::vector<TPackageState>(folders.size(), TPackageState::NotInstalled);
+    return WithPackageRun({}, {}, [&](const TInstallRun& run, const TInstallLog&) {
+        // The terminals are judged on a few threads at once: the time goes into opening
+        // and reading small files, each a round trip to the system (under Wine several
+        // tens of microseconds), which the threads overlap. Judging only reads; the run is
+        // shared as it stands. Plain system threads: the C++ thread library would add
+        // tens of kilobytes to the executable.
+        std::vector<TPackageState> states(folders.size(), TPackageState::NotInstalled);
+        TJudgeWork work{folders, run, states, -1, nullptr, {}};
+        InitializeCriticalSection(&work.failureLock);
+        std::vector<HANDLE> threads;
+        for (size_t t = 1; t < std::min(kJudgeThreads, folders.size()); ++t)
+            if (HANDLE thread = CreateThread(nullptr, 0, TJudgeWork::ThreadMain, &work, 0, nullptr))
+                threads.push_back(thread);
+        work.Judge();
+        if (!threads.empty())
+            WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE,
+                                   INFINITE);
+        for (HANDLE thread : threads)
+            CloseHandle(thread);
+        DeleteCriticalSection(&work.failureLock);
+        if (work.failure)
+            std::rethrow_exception(work.failure);
+        return states;
+    });
+}
+
+TRemoveResult RemoveFromFolders(const std::vector<TCheckedFolder>& folders, const TInstallLog& log,
+                                const TLockWait& locks) {
+    return WithPackageRun(log, locks, [&](const TInstallRun& run, const TInstallLog& line) {
+        const TRemoveResult result = RemoveCheckedFolders(folders, run);
+        line(u"Done");
+        return result;
+    });
 }

@@ -10,11 +10,13 @@
 #include "discovery/TreeScan.h"
 #include "discovery/WinePrefixes.h"
 #include "install/Installer.h"
+#include "install/Removal.h"
 
 #include <optional>
 #include <vector>
 
-// Reads which manifests the package holds into the wizard state's PackageKind.
+// Reads which manifests the package holds into the wizard state's PackageKind, and the
+// earlier releases it knows into EarlierReleases.
 void ReadPackageKind();
 
 // Creates the wizard state's DataFolderList and OriginFolderList, fills them with the
@@ -66,6 +68,17 @@ TPackageManifests LoadPackageManifests();
 
 // Writes the package into each folder in order, each with its platform's manifest, paired
 // and laid out as InstallCheckedFolders says, then appends "Done". Each line goes to `log`
-// and, when a /LOG file is open, into it. Failures as InstallCheckedFolders raises them.
+// and, when a /LOG file is open, into it. A file held by another program is waited for as
+// `locks` says (empty: sleeping, then failing). Failures as InstallCheckedFolders raises
+// them.
 TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
-                                  const TInstallLog& log);
+                                  const TInstallLog& log, const TLockWait& locks = {});
+
+// The package's state in each folder, in order, with the discovery's pairs (JudgeTerminal).
+std::vector<TPackageState> JudgeFolders(const std::vector<TCheckedFolder>& folders);
+
+// Takes the package away from each folder in order, as RemoveCheckedFolders says, then
+// appends "Done". Lines go to `log` and the /LOG file, and a held file is waited for, as for
+// InstallIntoFolders; the first file that cannot be removed raises.
+TRemoveResult RemoveFromFolders(const std::vector<TCheckedFolder>& folders, const TInstallLog& log,
+                                const TLockWait& locks = {});

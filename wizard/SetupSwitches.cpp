@@ -131,7 +131,7 @@ TSetupSwitches ParseSetupSwitches(const std::vector<Text>& arguments) {
         }
         const bool known = SameName(name, u"SILENT") || SameName(name, u"VERYSILENT") ||
                            SameName(name, u"SUPPRESSMSGBOXES") || SameName(name, u"HELP") ||
-                           name == u"?";
+                           SameName(name, u"REMOVE") || SameName(name, u"UPDATE") || name == u"?";
         if (!known) {
             fail(u"Unknown switch: " + argument);
             continue;
@@ -146,9 +146,15 @@ TSetupSwitches ParseSetupSwitches(const std::vector<Text>& arguments) {
             verySilent = true;
         else if (SameName(name, u"SUPPRESSMSGBOXES"))
             s.SuppressMsgBoxes = true;
+        else if (SameName(name, u"REMOVE"))
+            s.Remove = true;
+        else if (SameName(name, u"UPDATE"))
+            s.Update = true;
         else
             s.Help = true;
     }
+    if (s.Remove && s.Update)
+        fail(u"The switches /REMOVE and /UPDATE exclude each other");
     s.Mode = verySilent ? TSetupMode::VerySilent
              : silent   ? TSetupMode::Silent
                         : TSetupMode::Interactive;
@@ -164,8 +170,13 @@ Text SetupSwitchesHelp() {
            u"/DIR=\"folder\"\tinstall into this folder instead of the terminals found (may "
            u"repeat)\r\n"
            u"/LOG=\"file\"\twrite the run's log into this file (UTF-8)\r\n"
+           u"/UPDATE\tinstall only into the terminals that hold the product already\r\n"
+           u"/REMOVE\tremove the product from every terminal that holds it (or from the /DIR "
+           u"folders)\r\n"
            u"/HELP, /?\tthis list\r\n"
            u"\r\n"
-           u"Exit codes: 0 installed; 1 could not start, nothing written; 2 cancelled before "
-           u"the copy; 4 the copy failed; 7 no terminal found and no /DIR.";
+           u"Exit codes: 0 installed (or removed; kept files are named in the log); 1 could "
+           u"not start, nothing written; 2 cancelled before the copy; 4 the copy failed (a "
+           u"file could not be written or removed); 7 no terminal found and no /DIR, or with "
+           u"/UPDATE and /REMOVE the product found nowhere.";
 }

@@ -1,6 +1,7 @@
 // The wizard's command line for unattended installs: splitting it as Windows splits a
 // program's command line, and reading the switches setup tools share (/SILENT,
-// /VERYSILENT, /SUPPRESSMSGBOXES, /DIR=, /LOG=, /HELP). Pure text rules: no Windows
+// /VERYSILENT, /SUPPRESSMSGBOXES, /DIR=, /LOG=, /HELP) and those of an update and a
+// removal (/UPDATE, /REMOVE). Pure text rules: no Windows
 // headers, so they build natively.
 #pragma once
 
@@ -32,8 +33,9 @@ enum TSetupExitCode : int32_t {
     SetupInstalled = 0,
     SetupCouldNotStart = 1, // unknown switch, bad value, log file, no manifest: nothing written
     SetupCancelled = 2,     // cancelled (or the window closed) before the copy began
-    SetupCopyFailed = 4,    // a file could not be written
-    SetupNothingToDo = 7,   // no terminal found and no /DIR
+    SetupCopyFailed = 4,    // a file could not be written (or, removing, removed)
+    SetupNothingToDo = 7,   // no terminal found and no /DIR; with /UPDATE or /REMOVE: the
+                            // product is found nowhere
 };
 
 // The switches of one command line.
@@ -41,6 +43,10 @@ struct TSetupSwitches {
     TSetupMode Mode = TSetupMode::Interactive;
     bool SuppressMsgBoxes = false;
     bool Help = false;
+    // /REMOVE: the wizard takes the product away again (remove mode). /UPDATE: it installs
+    // only into the terminals that hold the product already, in any state.
+    bool Remove = false;
+    bool Update = false;
     // /DIR values in the order given (quotes removed by the splitting).
     std::vector<Text> Folders;
     // /LOG value; empty: no log file.
@@ -55,7 +61,8 @@ struct TSetupSwitches {
 
 // Reads the arguments (as SplitCommandLine gives them). A switch begins with "/" or "-";
 // names are matched without regard to letter case; /DIR and /LOG take a value after "=",
-// the others none. /DIR may repeat; /VERYSILENT wins over /SILENT. A value that is empty or
+// the others none. /DIR may repeat; /VERYSILENT wins over /SILENT; /REMOVE and /UPDATE
+// exclude each other. A value that is empty or
 // holds a quote (a path cannot: a quote left in a value comes from a folder written with a
 // trailing backslash before its closing quote, "C:\X\"), a second /LOG, a value given to
 // a switch that takes none, and any argument that is no known switch are errors.

@@ -74,17 +74,23 @@ private:
     Text writeError_;
 };
 
-Text OutcomeText(int code) {
+Text OutcomeText(int code, const TSetupSwitches& s) {
+    const bool remove = s.Remove;
     switch (code) {
     case SetupInstalled:
-        return u"Exit code 0: installed";
+        return remove ? u"Exit code 0: removed" : u"Exit code 0: installed";
     case SetupCouldNotStart:
         return u"Exit code 1: the wizard could not start; nothing was installed";
     case SetupCancelled:
         return u"Exit code 2: cancelled before the copy; nothing was installed";
     case SetupCopyFailed:
-        return u"Exit code 4: the copy failed";
+        return remove ? u"Exit code 4: the removal failed" : u"Exit code 4: the copy failed";
     case SetupNothingToDo:
+        if (remove || s.Update)
+            return remove ? u"Exit code 7: the product was found in no terminal; nothing was "
+                            u"removed"
+                          : u"Exit code 7: the product was found in no terminal; nothing was "
+                            u"installed";
         return u"Exit code 7: no terminal was found and no /DIR was given; nothing was installed";
     }
     return u"Exit code " + FromUtf8(std::to_string(code));
@@ -130,7 +136,7 @@ public:
         }
         WizardState.SetupLog = [this](const Text& line) { Log(line); };
         const int code = Run();
-        Log(OutcomeText(code));
+        Log(OutcomeText(code, s_));
         SetDialogHandler(std::move(previous));
         WizardState.SetupLog = nullptr;
         // A log that stopped taking lines is said once, past the log.
@@ -152,7 +158,14 @@ private:
     TModalResult Box(const TDialogRequest& request) {
         Log(KindText(request.kind) + u": " + request.message);
         if (suppress_)
-            return request.buttons == TDialogButtons::YesNo ? TModalResult::Yes : TModalResult::Ok;
+            switch (request.buttons) {
+            case TDialogButtons::Ok:
+                return TModalResult::Ok;
+            case TDialogButtons::YesNo:
+                return TModalResult::Yes;
+            case TDialogButtons::RetryCancel:
+                return TModalResult::Cancel; // nobody is there to free the file
+            }
         ++boxesOpen_;
         const TModalResult answer = ShowMessageBox(request);
         --boxesOpen_;
@@ -242,10 +255,28 @@ private:
                 }
             }
         }
+        // An update or a removal works on the terminals that hold the product.
+        if (s_.Update || s_.Remove) {
+            const std::vector<TPackageState> states = JudgeFolders(folders);
+            std::vector<TCheckedFolder> holders;
+            for (size_t i = 0; i < folders.size(); ++i)
+                if (HoldsProduct(states[i]))
+                    holders.push_back(folders[i]);
+            folders = std::move(holders);
+        }
         if (folders.empty()) {
             // Next on the destination page with nothing checked.
             ShowWarning(u"Please choose at least one installation folder!");
             return SetupNothingToDo;
+        }
+        if (s_.Remove) {
+            try {
+                RemoveFromFolders(folders, {});
+            } catch (...) {
+                Application().HandleException();
+                return SetupCopyFailed;
+            }
+            return SetupInstalled;
         }
         WizardState.InstallFailed = 0;
         WizardState.InstallEnded = false;
@@ -354,6 +385,8 @@ private:
                     return true;
                 },
         };
+        WizardState.RemoveMode = s_.Remove;
+        WizardState.UpdateOnly = s_.Update;
         if (RunWizardWindow(hooks) != 0)
             return SetupCouldNotStart;
         if (decided)
@@ -374,6 +407,8 @@ private:
         form.FolderPicker = nullptr;
         if (s_.Folders.empty() && s_.Mode == TSetupMode::Silent)
             form.Button_SelectAllClick(nullptr);
+        if (WizardState.UpdateOnly)
+            form.CheckHoldersOnly();
     }
 
     // How long each page of /SILENT shows before the next step.

@@ -8,6 +8,7 @@
 #include "base/TextList.h"
 #include "discovery/WinePrefixes.h"
 #include "install/Manifest.h"
+#include "install/PackageState.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,16 @@ struct TWizardState {
     Text WalkFolder;
     // The platform of each entry of the destination list, by index (AddDestination).
     std::vector<TPlatform> DestinationPlatforms;
+    // The package's state in each entry of the destination list, by index: judged when the
+    // search ends and when Browse adds a folder.
+    std::vector<TPackageState> DestinationStates;
+    // The files of earlier releases the package knows, read at start-up.
+    TEarlierReleases EarlierReleases;
+    // Remove mode: page 1's choice, or /REMOVE from the start. Its pages, texts and run take
+    // the product away instead of installing it.
+    bool RemoveMode = false;
+    // /UPDATE: only the entries that hold the product are checked.
+    bool UpdateOnly = false;
     // Terminal data folders and the installation folders their origin.txt names: one index
     // is one pair. From the discovery at start-up until the window closes.
     std::unique_ptr<TextList> DataFolderList;

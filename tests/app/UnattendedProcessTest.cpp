@@ -2,7 +2,9 @@
 // package manager starts it: its own process under Wine, the terminals of a test Program
 // Files folder and data folders, its exit code, its log file and the windows it shows.
 #include "tests/discovery/TerminalTestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestProcess.h"
+#include "install/LockWait.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -176,8 +178,9 @@ struct ExitCase {
     const char16_t* arguments; // {log} and {plain} are put in
     TSetup setup;
     DWORD code;
-    std::vector<Text> logStarts; // lines the log holds, by their beginnings; empty: no log
-    bool closeAtOnce = false;    // the window is closed as soon as it shows
+    std::vector<Text> logStarts;   // lines the log holds, by their beginnings; empty: no log
+    bool closeAtOnce = false;      // the window is closed as soon as it shows
+    std::vector<Text> absent = {}; // lines the log must not hold, by their beginnings
 };
 
 const ExitCase kExitCases[] = {
@@ -220,6 +223,7 @@ const ExitCase kExitCases[] = {
      2,
      {u"Exit code 2: cancelled before the copy"},
      true},
+    // Held past the wait: no question without a window, the failure after the wait.
     {"a file that cannot be written",
      false,
      u"/VERYSILENT /SUPPRESSMSGBOXES /DIR=\"{plain}\" /LOG=\"{log}\"",
@@ -227,13 +231,19 @@ const ExitCase kExitCases[] = {
      4,
      {u"Extracting ... {plain}\\experts\\Pilot-Pack.ex4",
       u"Error: Cannot create file \"{plain}\\experts\\Pilot-Pack.ex4\". ",
-      u"Exit code 4: the copy failed"}},
+      u"Exit code 4: the copy failed"},
+     false,
+     {u"Warning: The file "}},
+    // In the window the question goes to the log, answered Cancel.
     {"a file that cannot be written, in the window",
      false,
      u"/SILENT /SUPPRESSMSGBOXES /DIR=\"{plain}\" /LOG=\"{log}\"",
      TSetup::HeldFile,
      4,
      {u"Extracting ... {plain}\\experts\\Pilot-Pack.ex4",
+      u"Warning: The file \"{plain}\\experts\\Pilot-Pack.ex4\" is in use by another "
+      u"program.",
+      u"Close the program and click Retry, or click Cancel to stop.",
       u"Error: Cannot create file \"{plain}\\experts\\Pilot-Pack.ex4\". ",
       u"Exit code 4: the copy failed"}},
     {"files not installed",
@@ -294,6 +304,7 @@ TEST_F(UnattendedProcess, EachExitCodeWithItsLog) {
                                FILE_ATTRIBUTE_NORMAL, nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         }
+        const ULONGLONG started = GetTickCount64();
         const TRun run =
             Start(c.stub ? kStub : kWizard, Filled(c.arguments, log, plain), [&](DWORD id) {
                 if (!c.closeAtOnce)
@@ -301,9 +312,14 @@ TEST_F(UnattendedProcess, EachExitCodeWithItsLog) {
                 if (HWND form = FindProcessWindow(id, L"OrvForm"))
                     PostMessageW(form, WM_CLOSE, 0, 0);
             });
+        const ULONGLONG took = GetTickCount64() - started;
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
         EXPECT_EQ(run.exitCode, c.code);
+        // A held file fails only after the whole wait for it.
+        if (c.setup == TSetup::HeldFile) {
+            EXPECT_GE(took, kLockWaitMilliseconds);
+        }
         // /VERYSILENT with /SUPPRESSMSGBOXES: no window, and no box either.
         if (Text(c.arguments).find(u"/VERYSILENT") != Text::npos) {
             EXPECT_EQ(run.windowsSeen, 0);
@@ -317,6 +333,9 @@ TEST_F(UnattendedProcess, EachExitCodeWithItsLog) {
             for (const Text& start : c.logStarts)
                 EXPECT_TRUE(HasLineStartingWith(*lines, Filled(start, log, plain)))
                     << ToUtf8(Filled(start, log, plain));
+            for (const Text& start : c.absent)
+                EXPECT_FALSE(HasLineStartingWith(*lines, Filled(start, log, plain)))
+                    << ToUtf8(start);
             EXPECT_TRUE(HasLineStartingWith({lines->back()},
                                             u"Exit code " + FromUtf8(std::to_string(c.code))))
                 << "the outcome comes last";
@@ -494,6 +513,169 @@ TEST_F(UnattendedProcess, CancelDuringASilentSearchAsksAndEndsWithTwo) {
     ASSERT_TRUE(lines);
     EXPECT_TRUE(HasLineStartingWith(*lines, u"Question: Are you sure you want to cancel "));
     EXPECT_EQ(lines->back(), u"Exit code 2: cancelled before the copy; nothing was installed");
+}
+
+// The sample's files in a terminal folder of the new layout.
+const Text kSampleFiles[] = {u"MQL4\\Experts\\Pilot-Pack.ex4", u"MQL4\\Experts\\Pilot-Pack2.ex4",
+                             u"MQL4\\Libraries\\Pilot-Pack.dll", u"MQL4\\Files\\Pilot-Pack.txt"};
+
+// Installed with /VERYSILENT, one file changed in one terminal and a trader's own file put
+// beside the package's, then /REMOVE: every file of this package is gone from both folders
+// of each terminal, the changed file is kept and named in the log, the trader's file is
+// untouched and the terminals' own folders stay. With /VERYSILENT and with /SILENT.
+TEST_F(UnattendedProcess, RemoveTakesAwayEveryFileOfThePackage) {
+    const Text terminal = Terminal(u"MetaTrader 4");
+    ASSERT_TRUE(MakeFolders(terminal + u"MQL4\\Experts"));
+    const Text data = DataFolder(u"0123ABCD", Utf8Bytes(terminal.substr(0, terminal.size() - 1)));
+    const Text second = Terminal(u"Broker\\MT4");
+    ASSERT_TRUE(MakeFolders(second + u"MQL4"));
+    for (const char16_t* mode : {u"/VERYSILENT", u"/SILENT"}) {
+        SCOPED_TRACE(ToUtf8(mode));
+        ASSERT_EQ(Start(kWizard, u"/VERYSILENT").exitCode, 0u);
+        const Text changed = second + u"MQL4\\Experts\\Pilot-Pack2.ex4";
+        ASSERT_TRUE(WriteBytes(changed, {'e', 'd', 'i', 't'}));
+        const Text own = data + u"MQL4\\Experts\\Mine.ex4";
+        ASSERT_TRUE(WriteBytes(own, {'m', 'i', 'n', 'e'}));
+
+        // With /SILENT the window shows remove mode's pages from the start.
+        std::vector<Text> titles;
+        const TRun run =
+            Start(kWizard, Text(mode) + u" /REMOVE /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"",
+                  [&](DWORD id) {
+                      if (HWND form = FindProcessWindow(id, L"OrvForm"))
+                          for (const Text& text : ChildTexts(form))
+                              for (const Text title : {u"Choose Folders", u"Remove files",
+                                                       u"Removal finished", u"Copy files"})
+                                  if (text == title && (titles.empty() || titles.back() != title))
+                                      titles.push_back(title);
+                  });
+
+        ASSERT_EQ(run.exitCode, 0u);
+        if (Text(mode) == u"/SILENT") {
+            EXPECT_EQ(titles,
+                      (std::vector<Text>{u"Choose Folders", u"Remove files", u"Removal finished"}));
+        }
+        for (const Text& folder : {data, terminal, second})
+            for (const Text& file : kSampleFiles)
+                EXPECT_EQ(PathExists(folder + file), folder + file == changed)
+                    << ToUtf8(folder + file);
+        EXPECT_EQ(ReadFileBytes(own), std::string("mine"));
+        EXPECT_EQ(ReadFileBytes(changed), std::string("edit"));
+        for (const Text& folder : {data, terminal, second})
+            EXPECT_TRUE(PathExists(folder + u"MQL4\\Experts")) << ToUtf8(folder);
+        const auto lines = LogLines(log);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->front(), u"Removed ... " + data + kSampleFiles[0]);
+        EXPECT_TRUE(
+            HasLineStartingWith(*lines, u"Kept ... " + changed + u" (not this product's file)"));
+        EXPECT_TRUE(HasLineStartingWith(*lines, u"Removed ... " + second + kSampleFiles[3]));
+        // Four files in each of the two folders of the first terminal, three in the second.
+        ASSERT_EQ(lines->size(), 4u + 4u + 3u + 1u + 1u + 1u);
+        EXPECT_EQ((*lines)[lines->size() - 2], u"Done");
+        EXPECT_EQ(lines->back(), u"Exit code 0: removed");
+        RemoveTree(changed);
+        DeleteFileW(W(own));
+    }
+}
+
+// The switch /DIR="folder" for a folder given with its trailing "\\", which would escape the
+// closing quote.
+Text DirSwitch(const Text& folder) {
+    return u"/DIR=\"" + folder.substr(0, folder.size() - 1) + u"\"";
+}
+
+// /UPDATE installs only into the terminals that hold the product, in any state; /REMOVE
+// with /DIR removes only from that folder.
+TEST_F(UnattendedProcess, UpdateGoesOnlyWhereTheProductIs) {
+    const Text holder = Terminal(u"MetaTrader 4");
+    ASSERT_TRUE(MakeFolders(holder + u"MQL4"));
+    const Text other = Terminal(u"Other MT4");
+    ASSERT_TRUE(MakeFolders(other + u"MQL4"));
+    ASSERT_EQ(Start(kWizard, u"/VERYSILENT " + DirSwitch(holder)).exitCode, 0u);
+    // An older state of one file: "other version".
+    ASSERT_TRUE(WriteBytes(holder + kSampleFiles[3], {'o', 'l', 'd'}));
+    ASSERT_FALSE(PathExists(other + kSampleFiles[0]));
+
+    const TRun run = Start(kWizard, u"/VERYSILENT /UPDATE /LOG=\"" + log + u"\"");
+    ASSERT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(holder + kSampleFiles[3]), std::string("Just a text file for test"));
+    EXPECT_EQ(ListFolder(other + u"MQL4"), std::vector<Text>{}) << "no product there";
+    auto lines = LogLines(log);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 6u);
+    EXPECT_EQ(lines->front(), u"Extracting ... " + holder + kSampleFiles[0]);
+    EXPECT_EQ(lines->back(), u"Exit code 0: installed");
+
+    // Now in both: /REMOVE /DIR leaves the other one as it is.
+    ASSERT_EQ(Start(kWizard, u"/VERYSILENT " + DirSwitch(other)).exitCode, 0u);
+    ASSERT_EQ(Start(kWizard, u"/VERYSILENT /REMOVE " + DirSwitch(holder)).exitCode, 0u);
+    for (const Text& file : kSampleFiles) {
+        EXPECT_FALSE(PathExists(holder + file)) << ToUtf8(file);
+        EXPECT_TRUE(PathExists(other + file)) << ToUtf8(file);
+    }
+}
+
+// The exit codes of /REMOVE and /UPDATE: 7 when the product is found nowhere (terminals
+// without it), 4 when a file cannot be removed (read-only, or held by another program past
+// the wait), the file named with the system's reason and nothing after it touched.
+TEST_F(UnattendedProcess, RemoveAndUpdateExitCodes) {
+    const Text terminal = Terminal(u"MetaTrader 4");
+    ASSERT_TRUE(MakeFolders(terminal + u"MQL4"));
+    for (const char16_t* arguments :
+         {u"/VERYSILENT /REMOVE", u"/VERYSILENT /UPDATE", u"/SILENT /REMOVE", u"/SILENT /UPDATE"}) {
+        SCOPED_TRACE(ToUtf8(arguments));
+        const TRun run =
+            Start(kWizard, Text(arguments) + u" /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"");
+        EXPECT_EQ(run.exitCode, 7u);
+        const auto lines = LogLines(log);
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->back(), Text(arguments).ends_with(u"REMOVE")
+                                     ? u"Exit code 7: the product was found in no terminal; "
+                                       u"nothing was removed"
+                                     : u"Exit code 7: the product was found in no terminal; "
+                                       u"nothing was installed");
+        EXPECT_EQ(ListFolder(terminal + u"MQL4"), std::vector<Text>{});
+    }
+    for (const char16_t* mode : {u"/VERYSILENT", u"/SILENT"}) {
+        SCOPED_TRACE(ToUtf8(mode));
+        ASSERT_EQ(Start(kWizard, u"/VERYSILENT").exitCode, 0u);
+        const Text locked = terminal + kSampleFiles[1];
+        ASSERT_TRUE(SetFileAttributesW(W(locked), FILE_ATTRIBUTE_READONLY));
+        const TRun run =
+            Start(kWizard, Text(mode) + u" /REMOVE /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"");
+        SetFileAttributesW(W(locked), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(run.exitCode, 4u);
+        EXPECT_FALSE(PathExists(terminal + kSampleFiles[0]));
+        for (const Text& file : {kSampleFiles[1], kSampleFiles[2], kSampleFiles[3]})
+            EXPECT_TRUE(PathExists(terminal + file)) << ToUtf8(file);
+        const auto lines = LogLines(log);
+        ASSERT_TRUE(lines);
+        EXPECT_TRUE(
+            HasLineStartingWith(*lines, u"Error: Cannot remove file \"" + locked + u"\". "));
+        EXPECT_EQ(lines->back(), u"Exit code 4: the removal failed");
+    }
+    // Held by another program past the wait: no question without a window, exit code 4
+    // after the wait, the log naming the file, the file and those after it still there.
+    ASSERT_EQ(Start(kWizard, u"/VERYSILENT").exitCode, 0u);
+    const Text held = terminal + kSampleFiles[1];
+    const HANDLE holder = CreateFileW(W(held), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const ULONGLONG started = GetTickCount64();
+    const TRun run = Start(kWizard, u"/VERYSILENT /REMOVE /SUPPRESSMSGBOXES /LOG=\"" + log + u"\"");
+    const ULONGLONG elapsed = GetTickCount64() - started;
+    CloseHandle(holder);
+    EXPECT_EQ(run.exitCode, 4u);
+    EXPECT_GE(elapsed, kLockWaitMilliseconds);
+    EXPECT_FALSE(PathExists(terminal + kSampleFiles[0]));
+    for (const Text& file : {kSampleFiles[1], kSampleFiles[2], kSampleFiles[3]})
+        EXPECT_TRUE(PathExists(terminal + file)) << ToUtf8(file);
+    const auto lines = LogLines(log);
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(HasLineStartingWith(*lines, u"Error: Cannot remove file \"" + held + u"\". " +
+                                                TrimmedSystemText(ERROR_SHARING_VIOLATION)));
+    EXPECT_FALSE(HasLineStartingWith(*lines, u"Warning: The file "));
+    EXPECT_EQ(lines->back(), u"Exit code 4: the removal failed");
 }
 
 } // namespace

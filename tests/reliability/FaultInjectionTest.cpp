@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 #include <tuple>
 
 namespace {
@@ -119,9 +120,20 @@ void PressNext(TMainForm& form, TPress press, const DialogRecorder& dialogs) {
 // and checked on page 2 (as the folder picker adds it), Next: the copy runs within that
 // command, and a failure of the platform reaches the application's error box. Then the
 // user closes the window.
-TRunOutcome InstallWithTheWizard(const Text& target, TPress press = TPress::Click) {
+// `retry` answers the question about a file still held after the wait (Cancel when unset).
+// With `remove`, the wizard is in remove mode from the start, as /REMOVE starts it, and the
+// run takes the package away from the target folder.
+TRunOutcome
+InstallWithTheWizard(const Text& target, TPress press = TPress::Click,
+                     const std::function<TModalResult(const TDialogRequest&)>& retry = {},
+                     bool remove = false) {
     TRunOutcome outcome;
     DialogRecorder dialogs;
+    dialogs.retry = retry;
+    WizardState.RemoveMode = remove;
+    struct TModeReset {
+        ~TModeReset() { WizardState.RemoveMode = false; }
+    } modeReset;
     auto form = OpenWizard();
     if (!PumpUntil([&] { return form->WizardPage() == PageWelcome; }, 60000)) {
         ADD_FAILURE() << "the search did not end";
@@ -141,9 +153,10 @@ TRunOutcome InstallWithTheWizard(const Text& target, TPress press = TPress::Clic
     outcome.nextEnabled = form->Button_Next->Enabled();
     outcome.cancelEnabled = form->Button_Cancel->Enabled();
     if (form->Visible()) {
+        const size_t shown = dialogs.shown.size();
         PostMessageW(form->Handle(), WM_CLOSE, 0, 0);
         outcome.closedAfterwards = PumpUntil([&] { return !form->Visible(); }) &&
-                                   !WizardState.OriginFolderList && dialogs.shown.size() == 1;
+                                   !WizardState.OriginFolderList && dialogs.shown.size() == shown;
     }
     return outcome;
 }
@@ -165,6 +178,10 @@ Text ErrorBoxText(Text message) {
 
 Text CannotCreate(const Text& path, DWORD error) {
     return ErrorBoxText(u"Cannot create file \"" + path + u"\". " + TrimmedSystemText(error));
+}
+
+Text CannotRemove(const Text& path, DWORD error) {
+    return ErrorBoxText(u"Cannot remove file \"" + path + u"\". " + TrimmedSystemText(error));
 }
 
 // The run stopped by a failure of the platform: one error box with the application's title,
@@ -201,7 +218,9 @@ void ExpectFailedAndClosed(const TRunOutcome& outcome) {
 // DLL). Both take the file and the names of a ready and a release event.
 class THoldingProgram {
 public:
-    THoldingProgram(const Text& program, const Text& file) {
+    // A hold of that many milliseconds when given (reliability_hold_file), else until
+    // released.
+    THoldingProgram(const Text& program, const Text& file, std::optional<DWORD> milliseconds = {}) {
         const Text suffix = FromUtf8(std::to_string(GetCurrentProcessId()));
         const Text readyName = u"orv-hold-ready-" + suffix;
         const Text releaseName = u"orv-hold-release-" + suffix;
@@ -209,7 +228,8 @@ public:
         release_ = CreateEventW(nullptr, TRUE, FALSE, W(releaseName));
         if (ready_ && release_)
             process_.emplace(u"\"" + ExeFolder() + program + u".exe\" \"" + file + u"\" " +
-                             readyName + u" " + releaseName);
+                             readyName + u" " + releaseName +
+                             (milliseconds ? u" " + FromUtf8(std::to_string(*milliseconds)) : u""));
     }
     ~THoldingProgram() {
         Release();
@@ -292,8 +312,35 @@ TEST_F(WriteFaults, ReadOnlyFileStopsTheRunAndStays) {
     EXPECT_EQ(Content(file), kOldContent);
 }
 
-// Another program (a process of its own) holds the user's file open without sharing.
-TEST_F(WriteFaults, FileHeldOpenByAnotherProgramStopsTheRunAndStays) {
+// ---------------------------------------------------------------- files held by another program
+
+namespace {
+
+// The question after the wait, as the wizard asks it: the file by its full path, and the
+// holder as the Restart Manager names it (nobody under Wine).
+void ExpectFileInUseQuestion(const TDialogRequest& request, const Text& file) {
+    EXPECT_EQ(request.kind, TDialogKind::Warning);
+    EXPECT_EQ(request.buttons, TDialogButtons::RetryCancel);
+    EXPECT_EQ(request.caption, u"Warning");
+    EXPECT_EQ(request.message, u"The file \"" + file +
+                                   u"\" is in use by another program.\r\n\r\nClose the program "
+                                   u"and click Retry, or click Cancel to stop.");
+}
+
+// Finds the visible wizard window among a thread's windows (EnumThreadWindows).
+BOOL CALLBACK FindWizardWindow(HWND hwnd, LPARAM lp) {
+    if (!IsWindowVisible(hwnd) || !dynamic_cast<TMainForm*>(TForm::FromHandle(hwnd)))
+        return TRUE;
+    *reinterpret_cast<HWND*>(lp) = hwnd;
+    return FALSE;
+}
+
+} // namespace
+
+// Another program (a process of its own) holds the user's file open without sharing, past
+// the whole wait: the wizard asks, naming the file; Cancel ends the run as a file that
+// cannot be created does, the old file intact and nothing left beside it.
+TEST_F(WriteFaults, FileHeldPastTheWaitIsNamedAndCancelStopsTheRun) {
     TPackage package(u"package_two");
     ASSERT_TRUE(package.Loaded());
     const Text file = target_ + u"MQL4\\Experts\\Pilot-Pack.ex4";
@@ -302,13 +349,200 @@ TEST_F(WriteFaults, FileHeldOpenByAnotherProgramStopsTheRunAndStays) {
     ASSERT_TRUE(holder.Holding()) << "the file was not held";
     const TTreeState before = TreeState(target_);
 
-    const TRunOutcome outcome = InstallWithTheWizard(target_);
+    TRunOutcome outcome = InstallWithTheWizard(target_);
 
     EXPECT_EQ(holder.Release(), 0u);
+    ASSERT_GE(outcome.dialogs.size(), 1u);
+    ExpectFileInUseQuestion(outcome.dialogs[0], file);
+    outcome.dialogs.erase(outcome.dialogs.begin());
     ExpectStoppedOnPage3(outcome, CannotCreate(file, ERROR_SHARING_VIOLATION));
     EXPECT_EQ(outcome.log, Extracting(target_, {u"MQL4\\Experts\\Pilot-Pack.ex4"}));
     EXPECT_EQ(TreeState(target_), before);
     EXPECT_EQ(Content(file), kOldContent);
+}
+
+// The same hold; the user closes the program that holds the file and presses Retry: the
+// run goes on and ends with "Done", the new bytes in place.
+TEST_F(WriteFaults, FileHeldPastTheWaitIsWrittenAfterRetry) {
+    TPackage package(u"package_two");
+    ASSERT_TRUE(package.Loaded());
+    const Text file = target_ + u"MQL4\\Experts\\Pilot-Pack.ex4";
+    WriteFileBytes(file, kOldContent);
+    THoldingProgram holder(u"reliability_hold_file", file);
+    ASSERT_TRUE(holder.Holding()) << "the file was not held";
+
+    const TRunOutcome outcome =
+        InstallWithTheWizard(target_, TPress::Click, [&](const TDialogRequest&) {
+            EXPECT_EQ(holder.Release(), 0u);
+            return TModalResult::Retry;
+        });
+
+    ASSERT_EQ(outcome.dialogs.size(), 1u);
+    ExpectFileInUseQuestion(outcome.dialogs[0], file);
+    ASSERT_FALSE(outcome.log.empty());
+    EXPECT_EQ(outcome.log.back(), u"Done");
+    EXPECT_TRUE(outcome.nextEnabled);
+    const auto payload = OpenPayloadResource(u"ea1", WizardResourceModule()).Bytes();
+    EXPECT_EQ(Content(file), std::string(payload.begin(), payload.end()));
+    EXPECT_EQ(ListFolder(target_ + u"MQL4\\Experts"), std::vector<Text>{u"Pilot-Pack.ex4"});
+}
+
+// Held for a second by another program, when the copy step first opens the file, or from
+// just before the new file is renamed over it, or while a new file's name is still taken:
+// the wait ends with the hold, no box, "Done", the new bytes, nothing else beside them.
+TEST_F(WriteFaults, FileHeldForASecondIsWaitedFor) {
+    TPackage package(u"package_two");
+    ASSERT_TRUE(package.Loaded());
+    const Text file = target_ + u"MQL4\\Experts\\Pilot-Pack.ex4";
+    const auto payload = OpenPayloadResource(u"ea1", WizardResourceModule()).Bytes();
+    for (const TReplaceStep at : {TReplaceStep::Open, TReplaceStep::Replace}) {
+        SCOPED_TRACE(at == TReplaceStep::Open ? "at the first open" : "at the rename over");
+        WriteFileBytes(file, kOldContent);
+        std::optional<THoldingProgram> holder;
+        const auto hold = [&] {
+            holder.emplace(u"reliability_hold_file", file, 1000);
+            EXPECT_TRUE(holder->Holding()) << "the file was not held";
+        };
+        if (at == TReplaceStep::Open)
+            hold();
+        else
+            SetReplaceStepHookForTesting([&](TReplaceStep step, const Text& path) {
+                if (step == at && path == file && !holder)
+                    hold();
+            });
+
+        const TRunOutcome outcome = InstallWithTheWizard(target_);
+        SetReplaceStepHookForTesting(nullptr);
+
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->Release(), 0u);
+        EXPECT_TRUE(outcome.dialogs.empty());
+        ASSERT_FALSE(outcome.log.empty());
+        EXPECT_EQ(outcome.log.back(), u"Done");
+        EXPECT_EQ(Content(file), std::string(payload.begin(), payload.end()));
+        EXPECT_EQ(ListFolder(target_ + u"MQL4\\Experts"), std::vector<Text>{u"Pilot-Pack.ex4"});
+    }
+}
+
+// A removal in the window: the package's files are in place (an installation put them
+// there); another program holds the second of them without sharing for a second, from before
+// the removal reads it: the wait ends with the hold, no box, "Done", both files gone. Held
+// past the wait: the question names the file, and Cancel ends the run as a failed removal
+// with the error box, the file before it gone, the held file still there as it was.
+TEST_F(WriteFaults, RemovalWaitsOutAShortHoldAndAsksAfterALongOne) {
+    TPackage package(u"package_two");
+    ASSERT_TRUE(package.Loaded());
+    const Text expert = target_ + u"MQL4\\Experts\\Pilot-Pack.ex4";
+    const Text text = target_ + u"MQL4\\Files\\Pilot-Pack.txt";
+    for (const bool forGood : {false, true}) {
+        SCOPED_TRACE(forGood ? "held past the wait" : "held for a second");
+        const TRunOutcome installed = InstallWithTheWizard(target_);
+        ASSERT_FALSE(installed.log.empty());
+        ASSERT_EQ(installed.log.back(), u"Done");
+        ASSERT_TRUE(PathExists(expert));
+        ASSERT_TRUE(PathExists(text));
+        const std::string textBytes = Content(text);
+        std::optional<THoldingProgram> holder;
+        if (forGood)
+            holder.emplace(u"reliability_hold_file", text);
+        else
+            holder.emplace(u"reliability_hold_file", text, 1000);
+        ASSERT_TRUE(holder->Holding()) << "the file was not held";
+
+        TRunOutcome outcome = InstallWithTheWizard(target_, TPress::Click, {}, true);
+
+        EXPECT_EQ(holder->Release(), 0u);
+        if (!forGood) {
+            EXPECT_TRUE(outcome.dialogs.empty());
+            ASSERT_FALSE(outcome.log.empty());
+            EXPECT_EQ(outcome.log.back(), u"Done");
+            EXPECT_FALSE(PathExists(expert));
+            EXPECT_FALSE(PathExists(text));
+            EXPECT_EQ(ListFolder(target_ + u"MQL4\\Experts"), std::vector<Text>{});
+            continue;
+        }
+        ASSERT_GE(outcome.dialogs.size(), 1u);
+        ExpectFileInUseQuestion(outcome.dialogs[0], text);
+        outcome.dialogs.erase(outcome.dialogs.begin());
+        ExpectStoppedOnPage3(outcome, CannotRemove(text, ERROR_SHARING_VIOLATION));
+        // The file before it is gone, the held one stays as it was, its folder with it.
+        EXPECT_EQ(outcome.log, std::vector<Text>{u"Removed ... " + expert});
+        EXPECT_FALSE(PathExists(expert));
+        EXPECT_EQ(Content(text), textBytes);
+        EXPECT_EQ(ListFolder(target_ + u"MQL4\\Files"), std::vector<Text>{u"Pilot-Pack.txt"});
+    }
+}
+
+// While it waits the window stays alive: it answers the system (a message sent with the
+// timeout that tells a hung window), repaints what is uncovered, and shows the log up to
+// the held file; input is not taken: a click on Cancel and a request to close the window
+// come to nothing. Asked from another thread while the copy step waits on the first.
+TEST_F(WriteFaults, WindowStaysAliveAndTakesNoInputWhileItWaits) {
+    TPackage package(u"package_two");
+    ASSERT_TRUE(package.Loaded());
+    const Text file = target_ + u"MQL4\\Experts\\Pilot-Pack.ex4";
+    WriteFileBytes(file, kOldContent);
+    THoldingProgram holder(u"reliability_hold_file", file, 3000);
+    ASSERT_TRUE(holder.Holding()) << "the file was not held";
+
+    struct {
+        HWND form = nullptr, log = nullptr, cancel = nullptr;
+        bool answered = false, hung = true, painted = false;
+        Text logText;
+    } seen;
+    const HANDLE formReady = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread observer([&] {
+        if (WaitForSingleObject(formReady, 60000) != WAIT_OBJECT_0)
+            return;
+        Sleep(1200); // well inside the three seconds' wait
+        DWORD_PTR result = 0;
+        seen.answered = SendMessageTimeoutW(seen.form, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                            1000, &result) != 0;
+        seen.hung = IsHungAppWindow(seen.form);
+        wchar_t text[4096] = {};
+        SendMessageTimeoutW(seen.log, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_BLOCK,
+                            1000, &result);
+        seen.logText = FromW(text);
+        InvalidateRect(seen.log, nullptr, TRUE);
+        // The user clicks Cancel, then closes the window.
+        PostMessageW(seen.cancel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(seen.cancel, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        PostMessageW(seen.form, WM_CLOSE, 0, 0);
+        Sleep(500);
+        RECT update{};
+        seen.painted = !GetUpdateRect(seen.log, &update, FALSE);
+    });
+    SetReplaceStepHookForTesting([&](TReplaceStep step, const Text&) {
+        if (step != TReplaceStep::Open || seen.form)
+            return;
+        // The wizard's window: this thread's visible form.
+        HWND found = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), FindWizardWindow, reinterpret_cast<LPARAM>(&found));
+        const auto* main = found ? dynamic_cast<TMainForm*>(TForm::FromHandle(found)) : nullptr;
+        if (!main)
+            return;
+        seen.form = main->Handle();
+        seen.log = main->Log->Handle();
+        seen.cancel = main->Button_Cancel->Handle();
+        SetEvent(formReady);
+    });
+
+    const TRunOutcome outcome = InstallWithTheWizard(target_);
+    SetReplaceStepHookForTesting(nullptr);
+    SetEvent(formReady);
+    observer.join();
+    CloseHandle(formReady);
+    EXPECT_EQ(holder.Release(), 0u);
+
+    EXPECT_TRUE(seen.answered) << "the window did not answer while it waited";
+    EXPECT_FALSE(seen.hung);
+    EXPECT_TRUE(seen.painted) << "the log was not repainted while it waited";
+    EXPECT_NE(seen.logText.find(u"Extracting ... " + file), Text::npos) << ToUtf8(seen.logText);
+    // No question of Cancel, no closing: the run went on to its end.
+    EXPECT_TRUE(outcome.dialogs.empty());
+    EXPECT_TRUE(outcome.windowVisible);
+    ASSERT_FALSE(outcome.log.empty());
+    EXPECT_EQ(outcome.log.back(), u"Done");
 }
 
 // ---------------------------------------------------------------- a link planted in the target

@@ -146,6 +146,24 @@ TEST_F(CheckListAccessible, OneChildPerEntryNamedWithItsTextAsAListItem) {
     EXPECT_EQ(Name(count), u"G:\\Added\\");
 }
 
+// An entry's label joins its accessible name; its text, the control's own string and the
+// list's exact search stay the folder alone.
+TEST_F(CheckListAccessible, AnEntrysLabelJoinsItsName) {
+    list_->SetItemLabel(0, u"MT4 \u00B7 installed");
+    list_->SetItemLabel(9, u"no such entry");
+    EXPECT_EQ(Name(1), entries_[0] + u", MT4 \u00B7 installed");
+    EXPECT_EQ(Name(2), entries_[1]);
+    EXPECT_EQ(list_->Item(0), entries_[0]);
+    EXPECT_EQ(list_->ItemLabel(0), u"MT4 \u00B7 installed");
+    EXPECT_EQ(list_->ItemLabel(9), u"");
+    EXPECT_EQ(list_->IndexOfExact(entries_[0]), 0);
+    wchar_t text[MAX_PATH] = {};
+    SendMessageW(list_->Handle(), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(FromW(text), entries_[0]);
+    list_->SetItemLabel(0, Text());
+    EXPECT_EQ(Name(1), entries_[0]);
+}
+
 TEST_F(CheckListAccessible, StatesFollowTheListsCheckSelectionAndFocus) {
     SetFocus(list_->Handle());
     list_->SetItemIndex(2);
@@ -430,8 +448,8 @@ TEST_F(CheckListAccessible, LabelsAreDrawnAndSaidAfterTheTextWhichStaysAsItIs) {
     EXPECT_EQ(list_->Item(4), longText);
     EXPECT_EQ(list_->ItemLabel(9), u"");
     EXPECT_EQ(ControlEntries(list)[3], u"F:\\");
-    EXPECT_EQ(Name(4), u"F:\\ ~/.mt5");
-    EXPECT_EQ(Name(5), longText + u" ~/Trading");
+    EXPECT_EQ(Name(4), u"F:\\, ~/.mt5");
+    EXPECT_EQ(Name(5), longText + u", ~/Trading");
     EXPECT_EQ(Name(3), entries_[2]);
     // Grey only where a label is: after "F:\" and at the right end of the long entry
     // (whose row the list shows).

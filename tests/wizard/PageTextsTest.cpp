@@ -233,3 +233,15 @@ TEST(ComposePageTextsTest, Mt5AndCombinedPackagesNameTheirPlatforms) {
 }
 
 } // namespace
+
+// The question for a file still held after the wait, as the catalogue words it
+// (FileInUseBy, FileInUse), its \n a line break.
+TEST(FileInUseTextTest, NamesTheFileAndTheHolderWhenKnown) {
+    EXPECT_EQ(ToUtf8(FileInUseText(u"C:\\MT5\\MQL5\\Libraries\\Pilot.dll",
+                                   u"terminal64.exe (MetaTrader 5)")),
+              "The file \"C:\\MT5\\MQL5\\Libraries\\Pilot.dll\" is in use by terminal64.exe "
+              "(MetaTrader 5).\r\n\r\nClose the program and click Retry, or click Cancel to stop.");
+    EXPECT_EQ(ToUtf8(FileInUseText(u"C:\\MT4\\a.ex4", u"")),
+              "The file \"C:\\MT4\\a.ex4\" is in use by another program.\r\n\r\nClose the program "
+              "and click Retry, or click Cancel to stop.");
+}

@@ -183,11 +183,38 @@ TEST(ParseSetupSwitches, ReadsALineAsWingetWritesIt) {
     EXPECT_EQ(s.Folders, std::vector<Text>{u"C:\\Program Files (x86)\\MetaTrader 4"});
 }
 
+// /REMOVE and /UPDATE take no value, go with every other switch, and not together.
+TEST(ParseSetupSwitches, ReadsRemoveAndUpdate) {
+    const struct {
+        std::vector<Text> arguments;
+        bool remove, update;
+        Text error;
+    } cases[] = {
+        {{u"/REMOVE"}, true, false, u""},
+        {{u"-remove", u"/VERYSILENT", u"/DIR=C:\\T", u"/LOG=x.log"}, true, false, u""},
+        {{u"/Update", u"/SILENT", u"/SUPPRESSMSGBOXES"}, false, true, u""},
+        {{u"/SILENT"}, false, false, u""},
+        {{u"/REMOVE", u"/UPDATE"},
+         true,
+         true,
+         u"The switches /REMOVE and /UPDATE exclude each other"},
+        {{u"/REMOVE=1"}, false, false, u"The switch /REMOVE takes no value: /REMOVE=1"},
+        {{u"/REMOVED"}, false, false, u"Unknown switch: /REMOVED"},
+    };
+    for (const auto& c : cases) {
+        const TSetupSwitches s = ParseSetupSwitches(c.arguments);
+        EXPECT_EQ(s.Remove, c.remove) << ToUtf8(c.arguments[0]);
+        EXPECT_EQ(s.Update, c.update) << ToUtf8(c.arguments[0]);
+        EXPECT_EQ(s.Error, c.error) << ToUtf8(c.arguments[0]);
+    }
+}
+
 TEST(SetupSwitchesHelp, NamesEverySwitchAndExitCode) {
     const Text help = SetupSwitchesHelp();
-    for (const char16_t* name : {u"/SILENT", u"/VERYSILENT", u"/SUPPRESSMSGBOXES", u"/DIR=",
-                                 u"/LOG=", u"/HELP", u"/?", u"0 installed", u"1 could not start",
-                                 u"2 cancelled", u"4 the copy failed", u"7 no terminal"})
+    for (const char16_t* name :
+         {u"/SILENT", u"/VERYSILENT", u"/SUPPRESSMSGBOXES", u"/DIR=", u"/LOG=", u"/HELP", u"/?",
+          u"0 installed", u"1 could not start", u"2 cancelled", u"4 the copy failed",
+          u"7 no terminal", u"/UPDATE", u"/REMOVE", u"product found nowhere"})
         EXPECT_NE(help.find(name), Text::npos) << ToUtf8(name);
 }
 

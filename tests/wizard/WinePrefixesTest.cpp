@@ -83,6 +83,24 @@ protected:
         return form;
     }
 
+    // On page 2: Select All, Next; the run ends with "Done" on page 3.
+    static void SelectAllAndRun(TMainForm& form) {
+        form.Button_SelectAll->Click();
+        form.Button_Next->Click();
+        ASSERT_EQ(form.WizardPage(), PageCopy);
+        ASSERT_FALSE(form.Log->Lines().empty());
+        EXPECT_EQ(form.Log->Lines().back(), u"Done");
+    }
+
+    // Next to page 4, which lists both terminals' folders.
+    void ExpectFinishedListsBoth(TMainForm& form) {
+        form.Button_Next->Click();
+        ASSERT_EQ(form.WizardPage(), PageFinished);
+        const std::vector<Text> lines = form.Log->Lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), u"=> " + mt5), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), u"=> " + mt4), lines.end());
+    }
+
     // The folder holds every file of the layout with the sample's bytes.
     void ExpectFiles(const Text& folder, const TInstalledFiles& files) {
         for (const auto& [path, bytes] : files.files)
@@ -135,8 +153,8 @@ TEST_F(WinePrefixes, BothPrefixesAreListedWithTheirLabelsAndNothingElse) {
     // The terminals behind the links out of ~/.mt5 (its Desktop, its drive D:) are not
     // listed, nor the one of the broken prefix.
     const std::map<Text, Text> expected = {
-        {mt5, u"~/.mt5"},
-        {mt4, u"~/.local/share/bottles/bottles/Trading"},
+        {mt5, u"MT5 \u00B7 ~/.mt5"},
+        {mt4, u"MT4 \u00B7 ~/.local/share/bottles/bottles/Trading"},
     };
     EXPECT_EQ(EntriesWithLabels(*form), expected);
     for (int i = 0; i < form->CLB->Count(); ++i)
@@ -158,11 +176,7 @@ TEST_F(WinePrefixes, BothPrefixesAreListedWithTheirLabelsAndNothingElse) {
 TEST_F(WinePrefixes, SelectAllWritesEveryFileIntoBothFoldersOfEach) {
     auto form = OpenAndSearch();
     form->Button_Next->Click();
-    form->Button_SelectAll->Click();
-    form->Button_Next->Click();
-    ASSERT_EQ(form->WizardPage(), PageCopy);
-    ASSERT_FALSE(form->Log->Lines().empty());
-    EXPECT_EQ(form->Log->Lines().back(), u"Done");
+    SelectAllAndRun(*form);
     ExpectFiles(mt5, Mt5Layout());
     ExpectFiles(mt5Data, Mt5Layout());
     ExpectFiles(mt4, Mt4NewLayout());
@@ -170,14 +184,44 @@ TEST_F(WinePrefixes, SelectAllWritesEveryFileIntoBothFoldersOfEach) {
     // Nothing of the other platform.
     ExpectNoFiles(mt5, Mt4NewLayout());
     ExpectNoFiles(mt4, Mt5Layout());
-    // Page 4 lists both folders.
-    form->Button_Next->Click();
-    ASSERT_EQ(form->WizardPage(), PageFinished);
-    const std::vector<Text> lines = form->Log->Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), u"=> " + mt5), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), u"=> " + mt4), lines.end());
+    ExpectFinishedListsBoth(*form);
     EXPECT_TRUE(dialogs.shown.empty());
     form->Close();
+}
+
+// Installed into both prefixes' terminals, the next run labels each with its state and its
+// prefix, offers the removal, and takes the package away from both folders of each; the
+// finished page offers no terminal start.
+TEST_F(WinePrefixes, TheNextRunShowsTheStateBesideThePrefixAndRemovesFromBoth) {
+    {
+        auto form = OpenAndSearch();
+        form->Button_Next->Click();
+        SelectAllAndRun(*form);
+        form->Close();
+    }
+    auto form = OpenAndSearch();
+    const std::map<Text, Text> expected = {
+        {mt5, u"MT5 \u00B7 installed \u00B7 ~/.mt5"},
+        {mt4, u"MT4 \u00B7 installed \u00B7 ~/.local/share/bottles/bottles/Trading"},
+    };
+    EXPECT_EQ(EntriesWithLabels(*form), expected);
+    ASSERT_TRUE(form->RadioButton_Remove->Visible());
+    form->RadioButton_Remove->SetChecked(true);
+    form->RadioButton_RemoveClick(form->RadioButton_Remove);
+    ASSERT_TRUE(WizardState.RemoveMode);
+    form->Button_Next->Click();
+    ASSERT_EQ(form->WizardPage(), PageDestination);
+    EXPECT_EQ(EntriesWithLabels(*form), expected);
+    SelectAllAndRun(*form);
+    ExpectNoFiles(mt5, Mt5Layout());
+    ExpectNoFiles(mt5Data, Mt5Layout());
+    ExpectNoFiles(mt4, Mt4NewLayout());
+    ExpectNoFiles(mt4Data, Mt4NewLayout());
+    ExpectFinishedListsBoth(*form);
+    EXPECT_FALSE(form->CheckBox_RunMT4->Visible());
+    EXPECT_TRUE(dialogs.shown.empty());
+    form->Close();
+    WizardState.RemoveMode = false;
 }
 
 // A folder of another prefix added with Browse is named with its prefix too.
@@ -196,7 +240,7 @@ TEST_F(WinePrefixes, BrowseIntoAnotherPrefixLabelsTheFolderWithItsPrefix) {
     const int index = form->CLB->IndexOfExact(portable);
     ASSERT_GE(index, 0);
     EXPECT_TRUE(form->CLB->Checked(index));
-    EXPECT_EQ(form->CLB->ItemLabel(index), u"~/.local/share/bottles/bottles/Trading");
+    EXPECT_EQ(form->CLB->ItemLabel(index), u"MT4 \u00B7 ~/.local/share/bottles/bottles/Trading");
     EXPECT_TRUE(dialogs.shown.empty());
     form->Close();
 }
@@ -271,7 +315,8 @@ TEST_F(WinePrefixes, OnWindowsNoPrefixIsSearched) {
     auto form = OpenAndSearch();
     EXPECT_TRUE(WizardState.WinePrefixes.empty());
     form->Button_Next->Click();
-    const std::map<Text, Text> expected = {{own, u""}};
+    // The platform alone: no prefix is named.
+    const std::map<Text, Text> expected = {{own, u"MT4"}};
     EXPECT_EQ(EntriesWithLabels(*form), expected);
     EXPECT_EQ(WizardState.OriginFolderList->Count(), 0);
     form->Close();

@@ -138,7 +138,7 @@ TEST(WizardLayout, EveryControlIsAChildWindowWithItsText) {
     auto form = OpenWizard();
     std::vector<std::wstring> texts;
     EnumChildWindows(form->Handle(), CollectText, reinterpret_cast<LPARAM>(&texts));
-    EXPECT_EQ(texts.size(), 19u); // every control of the window
+    EXPECT_EQ(texts.size(), 21u); // every control of the window
     for (const wchar_t* text :
          {L"Preparing to Install...", L"Pilot-Pack", L"v2.0", L"www.example.com", L"&Next",
           L"&Cancel", L"&Browse...", L"Select All", L"Run Metatrader"})
@@ -156,13 +156,15 @@ TEST(WizardKeyboard, TabMovesThroughTheFocusableControlsInOrder) {
     SetForegroundWindow(form->Handle());
     SetFocus(form->Button_Cancel->Handle());
     // The whole order: Cancel, Next, then inside the page area the list, the run box, the
-    // search cancel button and the log, then Browse and Select All.
+    // search cancel button, the log and page 1's choice, then Browse and Select All.
     const std::vector<TWinControl*> order = {form->Button_Cancel,
                                              form->Button_Next,
                                              form->CLB,
                                              form->CheckBox_RunMT4,
                                              form->Button_MT4_Search_Cancel,
                                              form->Log,
+                                             form->RadioButton_Install,
+                                             form->RadioButton_Remove,
                                              form->Button_Browse,
                                              form->Button_SelectAll};
     EXPECT_EQ(form->TabList(), order);

@@ -11,15 +11,25 @@
 #include <memory>
 #include <vector>
 
-// Every dialog the wizard shows, answered with a chosen result.
+// Every dialog the wizard shows, answered with a chosen result: OK, `answer` to a question
+// with Yes and No, and to one with Retry and Cancel what `retry` gives (Cancel when unset).
 struct DialogRecorder {
     std::vector<TDialogRequest> shown;
     TModalResult answer = TModalResult::No;
+    std::function<TModalResult(const TDialogRequest&)> retry;
     TDialogHandler previous;
     DialogRecorder() {
         previous = SetDialogHandler([this](const TDialogRequest& request) {
             shown.push_back(request);
-            return request.buttons == TDialogButtons::Ok ? TModalResult::Ok : answer;
+            switch (request.buttons) {
+            case TDialogButtons::Ok:
+                return TModalResult::Ok;
+            case TDialogButtons::RetryCancel:
+                return retry ? retry(request) : TModalResult::Cancel;
+            case TDialogButtons::YesNo:
+                break;
+            }
+            return answer;
         });
     }
     ~DialogRecorder() { SetDialogHandler(std::move(previous)); }

@@ -80,6 +80,15 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
         }
         const size_t eq = arg.find(u'=');
         const TextView name = TextView(arg).substr(0, eq);
+        if (name == u"--previous") {
+            Text value = eq != Text::npos      ? arg.substr(eq + 1)
+                         : i + 1 < args.size() ? args[++i]
+                                               : Text();
+            if (value.empty())
+                throw Exception(u"--previous needs a value");
+            options.previous.push_back(std::move(value));
+            continue;
+        }
         Text* target = nullptr;
         for (const auto& [option, field] : valued)
             if (option == name)
@@ -109,6 +118,8 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
                 return true;
         return false;
     };
+    if (!options.previous.empty() && (!options.init.empty() || !options.show.empty()))
+        throw Exception(u"--previous goes only with packing, --check and --preview");
     if (!options.init.empty()) {
         if (check || !options.show.empty() || others({u"--init", u"--from", u"--name"}))
             throw Exception(u"--init takes only --from, --name, --force and --strict");
@@ -190,7 +201,12 @@ Text PackUsage() {
            u"      --package DIR stands for --appinfo DIR\\APPINFO --list DIR\\LIST\n"
            u"      --list5 DIR\\LIST5 --payload DIR\\payload (LIST and LIST5 as far as DIR\n"
            u"      holds them), with --icon and --banner when DIR holds exactly one .ico and\n"
-           u"      one .jpg file; each of those options, when given, wins. The same with\n"
+           u"      one .jpg file; each of those options, when given, wins.\n"
+           u"      --previous OLD (may repeat; OLD is an earlier installer or its package\n"
+           u"      folder) records the size and SHA-256 of every file of that release, so\n"
+           u"      that the new installer knows them as an earlier release: it shows such\n"
+           u"      terminals as \"earlier release\" and its remove mode removes those files.\n"
+           u"      The same with\n"
            u"      the options spelled out (--list: the MetaTrader 4 manifest, --list5: the\n"
            u"      MetaTrader 5 one; one of them or both):\n"
            u"  orvane-pack --appinfo FILE [--list FILE] [--list5 FILE] --payload DIR\n"
@@ -207,8 +223,8 @@ Text PackUsage() {
            u"      installer's five pages as traders will see them (opens the window on the\n"
            u"      display; under Wine without one, run it in xvfb-run).\n"
            u"  orvane-pack --show FILE.exe\n"
-           u"      Prints the branding, the manifests (LIST, LIST5) and the version an\n"
-           u"      installer carries.\n"
+           u"      Prints the branding, the manifests (LIST, LIST5), the files of earlier\n"
+           u"      releases it knows (--previous) and the version an installer carries.\n"
            u"  orvane-pack --version\n"
            u"      Prints the tool's version.\n"
            u"Exit codes: 0 done; 1 the checks found errors (or warnings, with --strict);\n"

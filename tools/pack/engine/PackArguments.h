@@ -4,6 +4,7 @@
 #include "base/Text.h"
 
 #include <span>
+#include <vector>
 
 enum class TPackMode { Pack, Check, Show, Init, Preview, Help, Version };
 
@@ -18,13 +19,16 @@ struct TPackOptions {
     Text banner; // empty: the stub's banner stays
     Text stub;   // empty: the bare stub beside the tool
     Text out;
-    Text show;          // the executable of --show
-    Text preview;       // the folder --preview writes the page pictures into
-    Text company;       // CompanyName of the installer's version resource; empty: none
-    Text copyright;     // LegalCopyright of the installer's version resource; empty: none
-    Text init;          // --init: the package folder to make
-    Text from;          // --init: a folder holding MQL4, MQL5 or both, or one of them
-    Text name;          // --init: the product's name; empty: taken from the folder
+    Text show;      // the executable of --show
+    Text preview;   // the folder --preview writes the page pictures into
+    Text company;   // CompanyName of the installer's version resource; empty: none
+    Text copyright; // LegalCopyright of the installer's version resource; empty: none
+    Text init;      // --init: the package folder to make
+    Text from;      // --init: a folder holding MQL4, MQL5 or both, or one of them
+    Text name;      // --init: the product's name; empty: taken from the folder
+    // --previous OLD (may repeat): earlier installers or package folders whose files the
+    // installer records, so that it knows them as an earlier release of its product.
+    std::vector<Text> previous;
     bool force = false; // --init: replace a package already in the folder
     bool strict = false;
 };

@@ -334,6 +334,63 @@ TPackageInput ReadPackage(const TPackOptions& options) {
 
 } // namespace
 
+namespace {
+
+// The files of the earlier releases that --previous names: of an installer, every payload
+// its manifests name and every file it knows of releases before it; of a package folder,
+// every file of its payload folder. Each size and digest once.
+std::vector<TReleaseFile> ReadEarlierReleases(const std::vector<Text>& previous) {
+    std::vector<TReleaseFile> files;
+    const auto addFile = [&](const TReleaseFile& file) {
+        if (std::none_of(files.begin(), files.end(), [&](const TReleaseFile& known) {
+                return known.Size == file.Size && known.Digest == file.Digest;
+            }))
+            files.push_back(file);
+    };
+    const auto add = [&](std::span<const uint8_t> bytes, const Text& name) {
+        addFile({bytes.size(), Sha256(bytes), name});
+    };
+    for (const Text& old : previous) {
+        const DWORD attributes = GetFileAttributesW(W(old));
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            throw Exception(
+                FormatText(u"Cannot read the earlier release \"%s\". %s", {old, LastErrorText()}));
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            const Text payload = JoinPath(old, u"payload");
+            for (const TFolderEntry& entry :
+                 ListFolder(payload, u"earlier release's payload folder"))
+                if (!entry.folder)
+                    add(ReadWholeFile(JoinPath(payload, entry.name), u"earlier release's file"),
+                        entry.name);
+            continue;
+        }
+        TResourceModule module(old);
+        if (!module.Get())
+            throw Exception(FormatText(u"The earlier release \"%s\" is not a Windows program. %s",
+                                       {old, LastErrorText()}));
+        if (!HasResource(module.Get(), u"list") && !HasResource(module.Get(), u"list5"))
+            throw Exception(FormatText(
+                u"The earlier release \"%s\" holds no package (no LIST or LIST5 resource)", {old}));
+        for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5}) {
+            if (!HasResource(module.Get(), Text(ManifestResourceName(platform))))
+                continue;
+            const TextList lines = LoadManifest(platform, module.Get());
+            for (int i = 0; i < lines.Count(); ++i) {
+                if (lines[i].empty())
+                    continue;
+                const TManifestEntry entry = ParseManifestLine(lines[i]);
+                add(OpenPayloadResource(entry.resourceName, module.Get()).Bytes(), entry.fileName);
+            }
+        }
+        const TEarlierReleases before = LoadEarlierReleases(module.Get());
+        for (const TReleaseFile& known : before.Files())
+            addFile(known);
+    }
+    return files;
+}
+
+} // namespace
+
 std::vector<TDiagnostic> CheckPackage(const TPackOptions& options) {
     return ReadPackage(options).findings;
 }
@@ -392,6 +449,16 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
     }
     if (!banner.empty())
         writes.push_back({RT_RCDATA, u"BANNER", 0, stub.bannerLanguage, banner, {}});
+    const std::vector<TReleaseFile> earlier = ReadEarlierReleases(options.previous);
+    if (!earlier.empty()) {
+        const std::string record = FormatReleaseRecord(earlier);
+        writes.push_back({RT_RCDATA,
+                          kEarlierReleasesResource,
+                          0,
+                          stub.bannerLanguage,
+                          TBytes(record.begin(), record.end()),
+                          {}});
+    }
     if (options.mode == TPackMode::Pack) {
         // The bitmap of the banner the installer shows: the new one, or the stub's own.
         TBytes shown = banner;
@@ -434,9 +501,11 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
                           {}});
     }
 
-    const Text summary = Num(manifest.payloads.size()) + u" payload" +
-                         (manifest.payloads.size() == 1 ? u"" : u"s") + u" (" + Num(payloadBytes) +
-                         u" bytes)";
+    Text summary = Num(manifest.payloads.size()) + u" payload" +
+                   (manifest.payloads.size() == 1 ? u"" : u"s") + u" (" + Num(payloadBytes) +
+                   u" bytes)";
+    if (!earlier.empty())
+        summary += u", " + Num(earlier.size()) + u" files of earlier releases";
     if (options.mode == TPackMode::Check) {
         output.Out(u"orvane-pack: checks passed: " + summary);
         return 0;
@@ -612,6 +681,16 @@ int RunShow(const Text& executable, const TToolOutput& output) {
                 text += u" " + (c + 1 == columns ? row.cells[c] : Padded(row.cells[c], widths[c]));
             print(text);
         }
+    }
+
+    // The files of earlier releases it knows.
+    const TEarlierReleases earlier = LoadEarlierReleases(module.Get());
+    if (earlier.Empty()) {
+        print(u"Earlier releases (PREVIOUS): none");
+    } else {
+        print(u"Earlier releases (PREVIOUS): " + Num(earlier.Files().size()) + u" files");
+        for (const TReleaseFile& file : earlier.Files())
+            print(u"  " + Num(file.Size) + u" " + DigestText(file.Digest) + u" " + file.Name);
     }
 
     if (HRSRC group = FindResourceW(module.Get(), L"MAINICON", RT_GROUP_ICON)) {
