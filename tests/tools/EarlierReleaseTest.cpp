@@ -19,6 +19,22 @@ const Text kSource = FromW(ORV_SOURCE_DIR);
 const Text kAnsweringDll = FromW(ORV_ANSWERING_DLL);
 const Text kLoadLibrary = FromW(ORV_LOAD_LIBRARY_EXE);
 
+// The platform whose terminals load the DLL this build makes: MetaTrader 5 loads only x86-64
+// DLLs and MetaTrader 4 only i386 ones, and the program that holds the DLL loaded is of this
+// build too.
+struct TTestPlatform {
+    const char16_t* terminalFolder;
+    const char16_t* mql;
+    const char16_t* program;
+    const char16_t* manifest;
+    const char* expert;
+};
+constexpr TTestPlatform kPlatform =
+    sizeof(void*) == 8
+        ? TTestPlatform{u"MetaTrader 5", u"MQL5", u"terminal64.exe", u"LIST5", "Pilot-Pack.ex5"}
+        : TTestPlatform{u"MetaTrader 4", u"MQL4", u"terminal.exe", u"LIST", "Pilot-Pack.ex4"};
+const Text kMql = Text(kPlatform.mql) + u"\\";
+
 std::string Bytes(const Text& path) {
     return ReadFileBytes(path).value_or("(missing)");
 }
@@ -36,21 +52,22 @@ protected:
         ASSERT_GT(dll_.size(), 1000u);
         first_ = Pack(u"v1", "the first release's expert");
         ASSERT_FALSE(first_.empty());
-        terminal_ = temp_.MakeFolder(u"MetaTrader 5");
-        temp_.MakeFolder(u"MetaTrader 5\\MQL5\\Experts");
-        WriteFileBytes(terminal_ + u"terminal64.exe", "MZ");
+        terminal_ = temp_.MakeFolder(kPlatform.terminalFolder);
+        temp_.MakeFolder(Text(kPlatform.terminalFolder) + u"\\" + kMql + u"Experts");
+        WriteFileBytes(terminal_ + kPlatform.program, "MZ");
     }
 
-    // A package for MT5 terminals: an expert, an include file in a subfolder of its own and
-    // a DLL; packed into an installer; gives its path (empty when packing failed).
+    // A package for the terminals of the build's platform: an expert, an include file in a
+    // subfolder of its own and a DLL; packed into an installer; gives its path (empty when packing
+    // failed).
     Text Pack(const Text& name, const std::string& expert, std::vector<Text> previous = {}) {
         const Text folder = temp_.MakeFolder(u"package " + name);
         const Text payload = temp_.MakeFolder(u"package " + name + u"\\payload");
         WriteFileBytes(folder + u"APPINFO",
                        *ReadFileBytes(kSource + u"\\resources\\sample\\APPINFO"));
-        WriteFileBytes(folder + u"LIST5",
-                       "ea:ea1 Pilot-Pack.ex5\r\ninclude:inc1 Pilot\\Common.mqh\r\n"
-                       "library:dll1 Pilot-Pack.dll\r\n");
+        WriteFileBytes(folder + kPlatform.manifest,
+                       std::string("ea:ea1 ") + kPlatform.expert +
+                           "\r\ninclude:inc1 Pilot\\Common.mqh\r\nlibrary:dll1 Pilot-Pack.dll\r\n");
         WriteFileBytes(payload + u"EA1", expert);
         WriteFileBytes(payload + u"INC1", "// the common include file");
         WriteFileBytes(payload + u"DLL1", dll_);
@@ -70,9 +87,9 @@ protected:
         return child.WaitForExit(60000).value_or(9999);
     }
 
-    Text Expert() const { return terminal_ + u"MQL5\\Experts\\Pilot-Pack.ex5"; }
-    Text Include() const { return terminal_ + u"MQL5\\Include\\Pilot\\Common.mqh"; }
-    Text Library() const { return terminal_ + u"MQL5\\Libraries\\Pilot-Pack.dll"; }
+    Text Expert() const { return terminal_ + kMql + u"Experts\\" + FromUtf8(kPlatform.expert); }
+    Text Include() const { return terminal_ + kMql + u"Include\\Pilot\\Common.mqh"; }
+    Text Library() const { return terminal_ + kMql + u"Libraries\\Pilot-Pack.dll"; }
     Text Dir() const { return u"/DIR=\"" + terminal_.substr(0, terminal_.size() - 1) + u"\""; }
 
     TTempFolder temp_;
@@ -93,7 +110,7 @@ TEST_F(EarlierRelease, ShowListsWhatIsRecorded) {
         DigestText(Sha256({reinterpret_cast<const uint8_t*>(expert.data()), expert.size()})));
     EXPECT_NE(shown.out.find("Earlier releases (PREVIOUS): 3 files"), std::string::npos)
         << shown.out;
-    EXPECT_NE(shown.out.find(std::to_string(expert.size()) + " " + digest + " Pilot-Pack.ex5"),
+    EXPECT_NE(shown.out.find(std::to_string(expert.size()) + " " + digest + " " + kPlatform.expert),
               std::string::npos)
         << shown.out;
     EXPECT_NE(shown.out.find("Pilot\\Common.mqh"), std::string::npos) << shown.out;
@@ -136,10 +153,10 @@ TEST_F(EarlierRelease, RemovalTakesAnEarlierReleaseKnownByPrevious) {
         EXPECT_EQ(log.find(u"Kept ... " + Expert() + u" (not this product's file)") != Text::npos,
                   !known)
             << ToUtf8(log);
-        EXPECT_FALSE(FolderExists(terminal_ + u"MQL5\\Include\\Pilot"));
-        EXPECT_TRUE(FolderExists(terminal_ + u"MQL5\\Include"));
-        EXPECT_TRUE(FolderExists(terminal_ + u"MQL5\\Experts"));
-        EXPECT_NE(log.find(u"Removed folder ... " + terminal_ + u"MQL5\\Include\\Pilot"),
+        EXPECT_FALSE(FolderExists(terminal_ + kMql + u"Include\\Pilot"));
+        EXPECT_TRUE(FolderExists(terminal_ + kMql + u"Include"));
+        EXPECT_TRUE(FolderExists(terminal_ + kMql + u"Experts"));
+        EXPECT_NE(log.find(u"Removed folder ... " + terminal_ + kMql + u"Include\\Pilot"),
                   Text::npos)
             << ToUtf8(log);
         DeleteFileW(W(Expert()));
@@ -149,9 +166,9 @@ TEST_F(EarlierRelease, RemovalTakesAnEarlierReleaseKnownByPrevious) {
 // A subfolder the file names made stays while it holds a trader's file.
 TEST_F(EarlierRelease, TheSubfolderStaysWhenItHoldsATradersFile) {
     ASSERT_EQ(Setup(first_, u"/VERYSILENT " + Dir()), 0u);
-    WriteFileBytes(terminal_ + u"MQL5\\Include\\Pilot\\Mine.mqh", "the trader's own");
+    WriteFileBytes(terminal_ + kMql + u"Include\\Pilot\\Mine.mqh", "the trader's own");
     ASSERT_EQ(Setup(first_, u"/VERYSILENT /REMOVE " + Dir()), 0u);
-    EXPECT_EQ(ListFolder(terminal_ + u"MQL5\\Include\\Pilot"), std::vector<Text>{u"Mine.mqh"});
+    EXPECT_EQ(ListFolder(terminal_ + kMql + u"Include\\Pilot"), std::vector<Text>{u"Mine.mqh"});
     EXPECT_FALSE(FileExists(Include()));
 }
 
@@ -186,9 +203,9 @@ TEST_F(EarlierRelease, RemovalRenamesALoadedDllAside) {
 
     EXPECT_EQ(code, 0u) << ToUtf8(LogText(log_));
     EXPECT_FALSE(FileExists(Library()));
-    for (const Text& name : ListFolder(terminal_ + u"MQL5\\Libraries")) {
+    for (const Text& name : ListFolder(terminal_ + kMql + u"Libraries")) {
         EXPECT_TRUE(IsAsideFileName(name)) << ToUtf8(name);
-        EXPECT_TRUE(GetFileAttributesW(W(terminal_ + u"MQL5\\Libraries\\" + name)) &
+        EXPECT_TRUE(GetFileAttributesW(W(terminal_ + kMql + u"Libraries\\" + name)) &
                     FILE_ATTRIBUTE_HIDDEN);
     }
     EXPECT_EQ(WaitForSingleObject(terminal.Handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
