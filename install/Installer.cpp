@@ -1,4 +1,5 @@
 #include "Installer.h"
+#include "base/Catalogue.h"
 #include "AsideName.h"
 #include "InstallerTesting.h"
 #include "Payload.h"
@@ -46,8 +47,8 @@ bool StepFailsForTesting(TReplaceStep step) {
 constexpr DWORD kUntrustedMountPoint = 448;
 
 [[noreturn]] void RaiseCannotCreate(const Text& path, DWORD error) {
-    throw Exception(FormatText(u"Cannot create file \"%s\". %s",
-                               {FullPathName(path), SystemErrorMessage(error)}));
+    throw Exception(FillPlaceholders(Tx(TTextId::CannotCreateFile), {{u"File", FullPathName(path)}}) +
+                    u" " + SystemErrorMessage(error));
 }
 
 [[noreturn]] void RaiseWriteError(const Text& path, DWORD error) {
@@ -607,7 +608,8 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
         const Text destination = IncludeTrailingDelimiter(
             IncludeTrailingDelimiter(target) + SubfolderForType(entry.type, platform, layout));
         if (run.Log)
-            run.Log(u"Extracting ... " + destination + entry.fileName);
+            run.Log(FillPlaceholders(Tx(TTextId::LogExtracting),
+                                     {{u"File", destination + entry.fileName}}));
 
         // A missing resource fails here, before any folder is made.
         const TPayloadView payload = OpenPayloadResource(entry.resourceName, run.Module);

@@ -1,5 +1,6 @@
 // The destination list on page 2: Browse, Select All and check clicks.
 #include "DestinationList.h"
+#include "base/Catalogue.h"
 #include "MainForm.h"
 #include "SetupSteps.h"
 #include "toolkit/Application.h"
@@ -34,7 +35,7 @@ std::optional<Text> ChooseFolder(const TFolderPicker& picker, const Text& title,
 void TMainForm::Button_BrowseClick(TComponent*) {
     // The picker is owned by the hidden application window: the wizard stays usable.
     const std::optional<Text> folder =
-        ChooseFolder(FolderPicker, u"Select a folder", Application().Handle());
+        ChooseFolder(FolderPicker, Tx(TTextId::BrowseTitle), Application().Handle());
     if (!folder)
         return;
     const TPlatform platform = BrowsedPlatform(*folder);

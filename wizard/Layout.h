@@ -2,6 +2,7 @@
 // Controls inside Panel2 are placed relative to the panel. Tab order -1: takes no focus.
 #pragma once
 
+#include "Languages.h"
 #include "toolkit/Form.h"
 
 // Where a control is created: on the window or inside the page area, Panel2.
@@ -59,18 +60,19 @@ constexpr TControlRow Button_SelectAll{
 
 constexpr int CLBItemHeight = 13;
 
-// Fonts: the window's, the banner labels', the page title's.
+// Fonts: the window's, the banner labels', the page title's; in Tahoma, or the face of a
+// language whose letters Tahoma lacks.
 inline TFontSpec WindowFont() {
-    return {u"Tahoma", -11, false, clWindowText};
+    return {WizardFontFace(), -11, false, clWindowText};
 }
 inline TFontSpec BannerFont() {
-    return {u"Tahoma", -17, true, clGray};
+    return {WizardFontFace(), -17, true, clGray};
 }
 inline TFontSpec URLFont() {
-    return {u"Tahoma", -11, false, clSilver};
+    return {WizardFontFace(), -11, false, clSilver};
 }
 inline TFontSpec TitleFont() {
-    return {u"Tahoma", -13, true, clWindowText};
+    return {WizardFontFace(), -13, true, clWindowText};
 }
 
 } // namespace Layout

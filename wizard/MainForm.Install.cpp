@@ -1,6 +1,8 @@
 // The copy step of page 3: writes the package into every checked folder and the data
 // folder paired with it.
 #include "MainForm.h"
+#include "Languages.h"
+#include "base/Catalogue.h"
 #include "SetupSteps.h"
 #include "toolkit/Dialogs.h"
 
@@ -21,8 +23,8 @@ void TMainForm::RunInstallation() {
     WizardState.InstallFailed = result.FilesMissing > 0 ? 1 : 0;
     WizardState.InstallEnded = true;
 
-    Label_Text1->SetCaption(WrapToColumns(PageTexts.CopyDoneText1, kTextColumns));
-    Label_Text2->SetCaption(WrapToColumns(PageTexts.CopyDoneText2, kTextColumns));
+    Label_Text1->SetCaption(WrapForLabel(*Label_Text1, PageTexts.CopyDoneText1, kTextColumns));
+    Label_Text2->SetCaption(WrapForLabel(*Label_Text2, PageTexts.CopyDoneText2, kTextColumns));
     // Next takes Cancel's place as the only button.
     Button_Next->SetEnabled(true);
     Button_Cancel->SetVisible(false);
@@ -32,8 +34,7 @@ void TMainForm::RunInstallation() {
 
     if (result.FilesMissing > 0) {
         EndUpdate(); // the box is owned by the window, which must count as visible
-        ShowError(u"Orvane Wizard was not able to install files on your computer due to an "
-                  u"unknown error. Installation wizard will quit!");
+        ShowError(Tx(TTextId::InstallFailed));
         Close();
     }
 }

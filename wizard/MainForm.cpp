@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "Layout.h"
 #include "SetupSteps.h"
+#include "base/Catalogue.h"
 #include "toolkit/Application.h"
 
 #include <type_traits>
@@ -50,6 +51,9 @@ TMainForm::TMainForm(TComponent* owner)
     : TForm(owner, u"Orvane Wizard", Layout::ClientWidth, Layout::ClientHeight) {
     using namespace Layout;
     Color = clBtnFace;
+    // Arabic, Hebrew and the other languages written right to left: the window mirrored.
+    if (IsRightToLeft(Catalogue().Tag()))
+        SetRightToLeftLayout();
     SetFont(WindowFont());
     SetIcon(L"MAINICON", WizardResourceModule());
 
@@ -86,6 +90,19 @@ TMainForm::TMainForm(TComponent* owner)
     Button_Next = Create<TButton>(this, Layout::Button_Next);
     Button_Browse = Create<TButton>(this, Layout::Button_Browse);
     Button_SelectAll = Create<TButton>(this, Layout::Button_SelectAll);
+
+    // The captions in the run's language.
+    CheckBox_RunMT4->SetCaption(Tx(TTextId::RunTerminal));
+    Button_MT4_Search_Cancel->SetCaption(Tx(TTextId::ButtonSearchCancel));
+    Button_Cancel->SetCaption(Tx(TTextId::ButtonCancel));
+    Button_Next->SetCaption(Tx(TTextId::ButtonNext));
+    Button_Browse->SetCaption(Tx(TTextId::ButtonBrowse));
+    Button_SelectAll->SetCaption(Tx(TTextId::ButtonSelectAll));
+    // Folder paths read left to right in a mirrored window too: the list and the log keep
+    // their own layout.
+    for (TWinControl* control : {static_cast<TWinControl*>(CLB), static_cast<TWinControl*>(Log)})
+        SetWindowLongPtrW(control->Handle(), GWL_EXSTYLE,
+                          GetWindowLongPtrW(control->Handle(), GWL_EXSTYLE) & ~WS_EX_LAYOUTRTL);
 
     // Controls created later lie above those created earlier: the banner labels over the
     // picture, Browse and Select All over the page area.

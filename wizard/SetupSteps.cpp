@@ -1,4 +1,5 @@
 #include "SetupSteps.h"
+#include "base/Catalogue.h"
 #include "MainForm.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
@@ -60,9 +61,7 @@ Text FolderRefusal(const Text& folder, TPlatform platform) {
     if (HasFilesFor(WizardState.PackageKind, platform))
         return {};
     const TextView name = PlatformName(platform);
-    return FormatText(u"The folder \"%s\" holds a %s terminal, and this package has no files "
-                      u"for %s.",
-                      {folder, name, name});
+    return FillPlaceholders(Tx(TTextId::BrowseRefused), {{u"Folder", folder}, {u"Platform", name}});
 }
 
 TPackageManifests LoadPackageManifests() {
@@ -97,6 +96,6 @@ TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
         .Module = WizardResourceModule(),
     };
     const TInstallResult result = InstallCheckedFolders(folders, run);
-    line(u"Done");
+    line(Tx(TTextId::LogDone));
     return result;
 }
