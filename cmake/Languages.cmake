@@ -1,8 +1,10 @@
 # The wizard's languages: every resources/lang/<tag>.txt but en.txt (English is compiled into
 # the program, base/Catalogue.cpp), each with its comment and empty lines dropped and
 # deflated by "gzip -9n" into build/languages/<tag>.txt.gz. languages.rc puts them into the
-# executable as RCDATA LANG_<TAG> ("pt-BR" -> LANG_PT_BR), with LANGUAGES, the list of the
-# tags, one a line. The target orv_languages makes them all; whatever files stand in the
+# executable as RCDATA LANG<TAG> ("pt-BR" -> LANGPTBR), with LANGUAGES, the list of the
+# tags, one a line. The names hold letters and digits only: the linker and the loader sort
+# and search resource names with different letter-case rules, which an "_" (between the
+# upper- and lower-case letters) would set apart. The target orv_languages makes them all; whatever files stand in the
 # folder are taken.
 file(GLOB orv_language_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/lang/*.txt)
 list(SORT orv_language_sources)
@@ -27,8 +29,8 @@ foreach(source ${orv_language_sources})
         COMMENT "Deflating the language ${tag}" VERBATIM)
     list(APPEND orv_language_outputs ${out})
     string(APPEND orv_language_tags "${tag}\n")
-    string(TOUPPER "LANG_${tag}" name)
-    string(REPLACE "-" "_" name ${name})
+    string(TOUPPER "LANG${tag}" name)
+    string(REPLACE "-" "" name ${name})
     string(APPEND orv_language_rc "${name} RCDATA \"${out}\"\n")
 endforeach()
 file(CONFIGURE OUTPUT ${ORV_LANGUAGE_DIR}/languages.txt CONTENT "${orv_language_tags}")

@@ -16,11 +16,12 @@ constexpr size_t kMaxLanguageFile = 1 << 20;
 bool chosen = false;
 Text fontFace = u"Tahoma";
 
-// The resource of a language: LANG_ and its tag in upper case, "-" made "_".
+// The resource of a language: LANG and its tag in upper case without "-" (LANGPTBR).
 Text ResourceNameOf(const std::string& tag) {
-    Text name = u"LANG_";
+    Text name = u"LANG";
     for (const char ch : tag)
-        name += ch == '-' ? u'_' : static_cast<char16_t>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        if (ch != '-')
+            name += static_cast<char16_t>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
     return name;
 }
 
@@ -114,25 +115,21 @@ Text MissingGlyphs(const Text& face, const Text& text) {
     HFONT font = CreateFontIndirectW(&lf);
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
-    Text missing = text;
-    wchar_t shown[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, shown);
-    // A face that is not installed is replaced by another: it has none of the glyphs.
-    if (lstrcmpiW(shown, W(face)) == 0) {
-        Text asked;
-        for (const char16_t ch : text)
-            if (!DrawsNothing(ch) && asked.find(ch) == Text::npos)
-                asked += ch;
-        std::vector<WORD> glyphs(asked.size() + 1);
-        missing.clear();
-        if (GetGlyphIndicesW(dc, W(asked), static_cast<int>(asked.size()), glyphs.data(),
-                             GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
-            missing = asked;
-        else
-            for (size_t i = 0; i < asked.size(); ++i)
-                if (glyphs[i] == 0xFFFF)
-                    missing += asked[i];
-    }
+    // The font the system gives for the face: the face itself, or the one it stands for
+    // (under Wine, Tahoma is drawn by a font of the system that stands in for it).
+    Text asked;
+    for (const char16_t ch : text)
+        if (!DrawsNothing(ch) && asked.find(ch) == Text::npos)
+            asked += ch;
+    std::vector<WORD> glyphs(asked.size() + 1);
+    Text missing;
+    if (GetGlyphIndicesW(dc, W(asked), static_cast<int>(asked.size()), glyphs.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+        missing = asked;
+    else
+        for (size_t i = 0; i < asked.size(); ++i)
+            if (glyphs[i] == 0xFFFF)
+                missing += asked[i];
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     DeleteObject(font);

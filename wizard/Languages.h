@@ -36,10 +36,12 @@ bool RunLanguageChosen();
 // The face the wizard's fonts take: "Tahoma", or for a language whose letters Tahoma lacks
 // the first of FontFacesFor that has them all.
 const Text& WizardFontFace();
-// The first of Tahoma and the language's faces that is installed and has a glyph for every
-// character of the texts (line breaks and invisible format characters aside).
+// The first of Tahoma and the language's faces whose font (the face, or the font the system
+// gives for it) has a glyph for every character of the texts (line breaks and invisible
+// format characters aside).
 Text ChooseFontFace(const std::string& tag, const std::vector<Text>& texts);
-// The characters of the text that the face has no glyph for (none: it draws them all).
+// The characters of the text that the font the system gives for the face has no glyph for
+// (none: it draws them all).
 Text MissingGlyphs(const Text& face, const Text& text);
 
 // The width the page labels wrap to, in pixels at 96 DPI: the page area less the labels'

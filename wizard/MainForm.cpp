@@ -4,6 +4,7 @@
 #include "base/Catalogue.h"
 #include "toolkit/Application.h"
 
+#include <algorithm>
 #include <type_traits>
 
 TWizardState WizardState;
@@ -38,6 +39,25 @@ T* Create(TMainForm* form, const TControlRow& row, Extra... extra) {
         control = new T(form, parent, row.bounds, extra...);
     control->TabOrder = row.tabOrder;
     return control;
+}
+
+// A check box whose caption, in another language, is longer than its place: it grows to
+// the right to take the caption (box, gap and text), in 96-DPI pixels with a pixel to spare
+// for the rounding, up to the page area's margin.
+void WidenToCaption(TCheckBox& box) {
+    const Text caption = box.Caption();
+    HDC dc = GetDC(box.Handle());
+    HGDIOBJ old = SelectObject(dc, box.FontForDpi());
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, W(caption), static_cast<int>(caption.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(box.Handle(), dc);
+    const int dpi = box.Dpi();
+    const int device = SystemMetricForDpi(SM_CXMENUCHECK, dpi) + box.Scale(4) + (r.right - r.left);
+    TBounds bounds = box.DesignBounds();
+    const int limit = Layout::Panel2.bounds.width - bounds.left - 10;
+    bounds.width = std::min(limit, std::max(bounds.width, MulDiv(device, kDesignDpi, dpi) + 2));
+    box.SetBounds(bounds);
 }
 
 // Handlers are member functions; events hold them bound to the window.
@@ -98,6 +118,8 @@ TMainForm::TMainForm(TComponent* owner)
     Button_Next->SetCaption(Tx(TTextId::ButtonNext));
     Button_Browse->SetCaption(Tx(TTextId::ButtonBrowse));
     Button_SelectAll->SetCaption(Tx(TTextId::ButtonSelectAll));
+    if (Catalogue().Tag() != "en")
+        WidenToCaption(*CheckBox_RunMT4);
     // Folder paths read left to right in a mirrored window too: the list and the log keep
     // their own layout.
     for (TWinControl* control : {static_cast<TWinControl*>(CLB), static_cast<TWinControl*>(Log)})
