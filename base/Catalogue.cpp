@@ -1,4 +1,5 @@
 #include "Catalogue.h"
+#include "Language.h"
 
 #include <algorithm>
 
@@ -94,6 +95,29 @@ TLanguageFile ParseLanguageFile(std::span<const uint8_t> bytes) {
             file.Texts.emplace_back(*id, line.substr(equals + 1));
     }
     return file;
+}
+
+std::optional<TLanguageFile> FindStoredLanguage(std::span<const uint8_t> bytes,
+                                                std::string_view tag) {
+    std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const auto nextLine = [&] {
+        const size_t end = all.find('\n');
+        const std::string_view line = all.substr(0, end);
+        all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
+        return line;
+    };
+    while (!all.empty()) {
+        const bool wanted = SameTag(nextLine(), tag);
+        TLanguageFile file;
+        for (size_t i = 0; i < kTextCount && !all.empty(); ++i) {
+            const std::string_view line = nextLine();
+            if (wanted && !line.empty())
+                file.Texts.emplace_back(static_cast<TTextId>(i), line);
+        }
+        if (wanted)
+            return file;
+    }
+    return std::nullopt;
 }
 
 TCatalogue::TCatalogue() : tag_("en") {

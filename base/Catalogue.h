@@ -52,6 +52,13 @@ struct TLanguageFile {
 // counts as an unknown name.
 TLanguageFile ParseLanguageFile(std::span<const uint8_t> bytes);
 
+// Reads a language out of the languages as the build stores them in the wizard: for each
+// language its tag on a line, then exactly one line (LF) for each text of the catalogue, in
+// its order, still escaped; an empty line is a text the language lacks. Nothing when the
+// tag (any letter case) is not there.
+std::optional<TLanguageFile> FindStoredLanguage(std::span<const uint8_t> bytes,
+                                                std::string_view tag);
+
 // The texts of one language, each decoded, with English wherever the language has none.
 class TCatalogue {
 public:

@@ -106,22 +106,24 @@ std::vector<std::u16string_view> FontFacesFor(std::string_view tag) {
         return {u"Microsoft YaHei UI", u"SimSun", u"Noto Sans CJK SC"};
     if (l == "ko")
         return {u"Malgun Gothic", u"Gulim", u"Noto Sans CJK KR"};
+    // The faces of Windows first; then free fonts of Linux that hold the script and the Latin
+    // letters the texts show too, for Wine (the script fonts of Noto lack Latin letters).
     if (l == "th")
-        return {u"Leelawadee UI", u"Noto Sans Thai"};
+        return {u"Leelawadee UI", u"FreeSerif"};
     if (l == "hi" || l == "mr" || l == "ne")
-        return {u"Nirmala UI", u"Mangal", u"Noto Sans Devanagari"};
+        return {u"Nirmala UI", u"Mangal", u"FreeSans", u"FreeSerif"};
     if (l == "bn")
-        return {u"Nirmala UI", u"Vrinda", u"Noto Sans Bengali"};
+        return {u"Nirmala UI", u"Vrinda", u"FreeSerif", u"FreeSans"};
     if (l == "ta")
-        return {u"Nirmala UI", u"Latha", u"Noto Sans Tamil"};
+        return {u"Nirmala UI", u"Latha", u"FreeSerif"};
     if (l == "ar" || l == "fa" || l == "ur" || l == "ps")
-        return {u"Segoe UI", u"Noto Sans Arabic"};
+        return {u"Segoe UI", u"DejaVu Sans", u"FreeSerif"};
     if (l == "he" || l == "yi")
-        return {u"Segoe UI", u"Noto Sans Hebrew"};
+        return {u"Segoe UI", u"DejaVu Sans", u"FreeSans"};
     if (l == "ka")
-        return {u"Segoe UI", u"Sylfaen", u"Noto Sans Georgian"};
+        return {u"Segoe UI", u"Sylfaen", u"DejaVu Sans"};
     if (l == "hy")
-        return {u"Segoe UI", u"Sylfaen", u"Noto Sans Armenian"};
+        return {u"Segoe UI", u"Sylfaen", u"DejaVu Sans"};
     // Latin, Greek, Cyrillic and Vietnamese: where Tahoma lacks a letter.
     return {u"Segoe UI", u"Noto Sans"};
 }

@@ -33,6 +33,8 @@ bool IsRightToLeft(std::string_view tag);
 enum class TBreakRule { Spaces, Ideographic, Dictionary };
 TBreakRule BreakRuleOf(std::string_view tag);
 
-// The font faces to draw a language in, best first; the first one installed is taken, and
-// "Tahoma" after them all. English and the languages Tahoma covers have none.
+// The font faces to draw a language in when Tahoma lacks some of its letters, best first:
+// those of Windows 10 and 11, then fonts of Linux for Wine (Debian's Noto, DejaVu and
+// FreeFont packages). The window takes the first that has every letter of the language's
+// texts (wizard/Languages.cpp).
 std::vector<std::u16string_view> FontFacesFor(std::string_view tag);

@@ -682,6 +682,10 @@ TPicturePixels DecodePicture(std::span<const uint8_t> bytes) {
 TImage::TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds)
     : TWinControl(owner, parent) {
     CreateHandle(WC_STATICW, u"", WS_VISIBLE | SS_OWNERDRAW, 0, bounds);
+    // In a mirrored window the picture keeps its orientation: the control stands where the
+    // mirrored layout puts it, but draws left to right.
+    SetWindowLongPtrW(handle_, GWL_EXSTYLE,
+                      GetWindowLongPtrW(handle_, GWL_EXSTYLE) & ~WS_EX_LAYOUTRTL);
 }
 
 TImage::~TImage() {
@@ -828,17 +832,11 @@ void TImage::DrawAt(HDC dc, int x, int y, const RECT& clip) const {
     const SIZE size = ShownSize();
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(memory, BitmapOfSize(size));
-    // In a mirrored window the picture keeps its orientation.
-    const DWORD layout = GetLayout(dc);
-    if (layout != GDI_ERROR && (layout & LAYOUT_RTL))
-        SetLayout(dc, layout | LAYOUT_BITMAPORIENTATIONPRESERVED);
     RECT picture{x, y, x + size.cx, y + size.cy};
     RECT part;
     if (IntersectRect(&part, &picture, &clip))
         BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, memory,
                part.left - x, part.top - y, SRCCOPY);
-    if (layout != GDI_ERROR && (layout & LAYOUT_RTL))
-        SetLayout(dc, layout);
     SelectObject(memory, old);
     DeleteDC(memory);
 }

@@ -177,7 +177,7 @@ public:
     // Mirrors the window for a language written right to left, as the system mirrors a
     // dialog: x runs from the right edge, and every control created afterwards is mirrored
     // with it (so it is called before the controls are made). Pictures keep their
-    // orientation (TImage); labels read right to left.
+    // orientation (TImage draws left to right); labels read right to left.
     void SetRightToLeftLayout();
     // Lays the window out for another DPI, as when it moves to a monitor of that DPI
     // (WM_DPICHANGED): the window at the rectangle given (device pixels, the frame included;

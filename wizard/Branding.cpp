@@ -1,4 +1,5 @@
 // Reading the product's branding from the executable and putting it on the window.
+#include "Languages.h"
 #include "Layout.h"
 #include "MainForm.h"
 #include "base/Catalogue.h"
@@ -37,7 +38,7 @@ void TMainForm::ApplyBranding() {
         banner.label->SetCaption(banner.text);
         TFontSpec font = banner.label->Font();
         font.color = banner.color;
-        font.height = FontHeightFromPoints(banner.size, pixelsPerInch);
+        font.height = WizardFontHeight(FontHeightFromPoints(banner.size, pixelsPerInch));
         banner.label->SetFont(font);
     }
 

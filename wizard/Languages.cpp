@@ -10,20 +10,12 @@
 
 namespace {
 
-// A language file is a few kilobytes; anything far larger is damage.
-constexpr size_t kMaxLanguageFile = 1 << 20;
+// All languages take a few hundred kilobytes; anything far larger is damage.
+constexpr size_t kMaxLanguageTexts = 16 << 20;
 
 bool chosen = false;
 Text fontFace = u"Tahoma";
-
-// The resource of a language: LANG and its tag in upper case without "-" (LANGPTBR).
-Text ResourceNameOf(const std::string& tag) {
-    Text name = u"LANG";
-    for (const char ch : tag)
-        if (ch != '-')
-            name += static_cast<char16_t>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-    return name;
-}
+bool fontBold = true;
 
 // Format characters that draw nothing: no glyph is asked for them.
 bool DrawsNothing(char16_t ch) {
@@ -66,11 +58,13 @@ TCatalogue LoadLanguageCatalogue(HMODULE module, const std::string& tag,
                                  std::span<const uint8_t> appinfo) {
     TCatalogue catalogue;
     if (!SameTag(tag, "en")) {
-        const Text name = ResourceNameOf(tag);
-        const auto bytes = Gunzip(ResourceBytes(module, name), kMaxLanguageFile);
+        const auto bytes = Gunzip(ResourceBytes(module, u"LANGTEXTS"), kMaxLanguageTexts);
         if (!bytes)
-            throw Exception(u"The language resource " + name + u" is damaged");
-        catalogue = TCatalogue(tag, ParseLanguageFile(*bytes));
+            throw Exception(u"The resource LANGTEXTS is damaged");
+        const std::optional<TLanguageFile> file = FindStoredLanguage(*bytes, tag);
+        if (!file)
+            throw Exception(u"The resource LANGTEXTS has no texts for " + FromUtf8(tag));
+        catalogue = TCatalogue(tag, *file);
     }
     ApplyTextOverrides(catalogue, appinfo, catalogue.Tag());
     return catalogue;
@@ -94,11 +88,16 @@ bool ChooseRunLanguage(HMODULE module, const std::string& forced) {
     SetDialogCaptions({Tx(TTextId::CaptionWarning), Tx(TTextId::CaptionConfirm),
                        Tx(TTextId::CaptionError), Tx(TTextId::CaptionInformation)});
     fontFace = u"Tahoma";
+    fontBold = true;
     if (!SameTag(tag, "en")) {
         std::vector<Text> texts;
-        for (size_t i = 0; i < kTextCount; ++i)
+        Text all;
+        for (size_t i = 0; i < kTextCount; ++i) {
             texts.push_back(Tx(static_cast<TTextId>(i)));
+            all += texts.back();
+        }
         fontFace = ChooseFontFace(tag, texts);
+        fontBold = MissingGlyphs(fontFace, all, true).empty();
     }
     return true;
 }
@@ -107,33 +106,78 @@ const Text& WizardFontFace() {
     return fontFace;
 }
 
-Text MissingGlyphs(const Text& face, const Text& text) {
+bool WizardFontBold() {
+    return fontBold;
+}
+
+int WizardFontHeight(int tahomaHeight) {
+    if (Catalogue().Tag() == "en" || tahomaHeight >= 0)
+        return tahomaHeight;
+    // The cell height of Tahoma's lines, asked for; smaller where the font the system gives
+    // has taller lines than asked (Wine gives other fonts under other locales).
+    static std::vector<std::pair<std::pair<Text, int>, int>> known;
+    for (const auto& [key, height] : known)
+        if (key.first == fontFace && key.second == tahomaHeight)
+            return height;
+    const int cell = MulDiv(-tahomaHeight, 2472, 2048);
+    int height = cell;
+    HDC dc = GetDC(nullptr);
+    for (; height > 1; --height) {
+        LOGFONTW lf{};
+        lf.lfHeight = height;
+        lf.lfCharSet = DEFAULT_CHARSET;
+        wcsncpy(lf.lfFaceName, W(fontFace), LF_FACESIZE - 1);
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        if (metrics.tmHeight <= cell)
+            break;
+    }
+    ReleaseDC(nullptr, dc);
+    known.push_back({{fontFace, tahomaHeight}, height});
+    return height;
+}
+
+namespace {
+
+// The characters of the text that the face's own font has no glyph for.
+Text MissingInFace(const Text& face, const Text& text, bool bold) {
     LOGFONTW lf{};
     lf.lfHeight = -11;
+    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
     wcsncpy(lf.lfFaceName, W(face), LF_FACESIZE - 1);
     HFONT font = CreateFontIndirectW(&lf);
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
+    std::vector<WORD> glyphs(text.size() + 1);
+    Text missing;
+    if (GetGlyphIndicesW(dc, W(text), static_cast<int>(text.size()), glyphs.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+        missing = text;
+    else
+        for (size_t i = 0; i < text.size(); ++i)
+            if (glyphs[i] == 0xFFFF)
+                missing += text[i];
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return missing;
+}
+
+} // namespace
+
+Text MissingGlyphs(const Text& face, const Text& text, bool bold) {
     // The font the system gives for the face: the face itself, or the one it stands for
     // (under Wine, Tahoma is drawn by a font of the system that stands in for it).
     Text asked;
     for (const char16_t ch : text)
         if (!DrawsNothing(ch) && asked.find(ch) == Text::npos)
             asked += ch;
-    std::vector<WORD> glyphs(asked.size() + 1);
-    Text missing;
-    if (GetGlyphIndicesW(dc, W(asked), static_cast<int>(asked.size()), glyphs.data(),
-                         GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
-        missing = asked;
-    else
-        for (size_t i = 0; i < asked.size(); ++i)
-            if (glyphs[i] == 0xFFFF)
-                missing += asked[i];
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    DeleteObject(font);
-    return missing;
+    return MissingInFace(face, asked, bold);
 }
 
 Text ChooseFontFace(const std::string& tag, const std::vector<Text>& texts) {

@@ -36,13 +36,22 @@ bool RunLanguageChosen();
 // The face the wizard's fonts take: "Tahoma", or for a language whose letters Tahoma lacks
 // the first of FontFacesFor that has them all.
 const Text& WizardFontFace();
+// The height to ask the wizard's face for, for a Tahoma character height (negative, pixels):
+// in English that height itself; in another language the line height Tahoma's lines have at
+// it (positive: the cell height, Tahoma's ascent and descent being 2472/2048 of its em), or
+// less where the font the system gives has taller lines, so that each line takes no more
+// than the place the layout gives a line, whatever the face's own leading.
+int WizardFontHeight(int tahomaHeight);
 // The first of Tahoma and the language's faces whose font (the face, or the font the system
 // gives for it) has a glyph for every character of the texts (line breaks and invisible
 // format characters aside).
 Text ChooseFontFace(const std::string& tag, const std::vector<Text>& texts);
-// The characters of the text that the font the system gives for the face has no glyph for
-// (none: it draws them all).
-Text MissingGlyphs(const Text& face, const Text& text);
+// The characters of the text that the font the system gives for the face (in its bold
+// weight or its normal one) has no glyph for (none: it draws them all).
+Text MissingGlyphs(const Text& face, const Text& text, bool bold = false);
+// Whether the titles and the banner labels are bold: always, but in a face whose bold weight
+// lacks letters of the language (a bold font of Linux without the script's letters).
+bool WizardFontBold();
 
 // The width the page labels wrap to, in pixels at 96 DPI: the page area less the labels'
 // margins.

@@ -60,19 +60,19 @@ constexpr TControlRow Button_SelectAll{
 
 constexpr int CLBItemHeight = 13;
 
-// Fonts: the window's, the banner labels', the page title's; in Tahoma, or the face of a
-// language whose letters Tahoma lacks.
+// Fonts: the window's, the banner labels', the page title's; in Tahoma, or in the face of a
+// language whose letters Tahoma lacks, with Tahoma's line height (WizardFontHeight).
 inline TFontSpec WindowFont() {
-    return {WizardFontFace(), -11, false, clWindowText};
+    return {WizardFontFace(), WizardFontHeight(-11), false, clWindowText};
 }
 inline TFontSpec BannerFont() {
-    return {WizardFontFace(), -17, true, clGray};
+    return {WizardFontFace(), WizardFontHeight(-17), WizardFontBold(), clGray};
 }
 inline TFontSpec URLFont() {
-    return {WizardFontFace(), -11, false, clSilver};
+    return {WizardFontFace(), WizardFontHeight(-11), false, clSilver};
 }
 inline TFontSpec TitleFont() {
-    return {WizardFontFace(), -13, true, clWindowText};
+    return {WizardFontFace(), WizardFontHeight(-13), WizardFontBold(), clWindowText};
 }
 
 } // namespace Layout

@@ -96,6 +96,25 @@ TEST(CatalogueTest, DecodingAndFilling) {
               (std::vector<Text>{u"{A}", u"{Product}", u"{Version}"}));
 }
 
+TEST(CatalogueTest, StoredLanguagesInCatalogueOrder) {
+    std::string stored = "de\nVorbereitung...\n\n\\nSuche\n";
+    stored += std::string(kTextCount - 3, '\n');
+    stored += "pt-BR\nPreparando...\n" + std::string(kTextCount - 1, '\n');
+    const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(stored.data()),
+                                         stored.size()};
+    const auto german = FindStoredLanguage(bytes, "de");
+    ASSERT_TRUE(german);
+    ASSERT_EQ(german->Texts.size(), 2u);
+    EXPECT_EQ(german->Texts[0], std::make_pair(TTextId::Page0Title, std::string("Vorbereitung...")));
+    EXPECT_EQ(german->Texts[1], std::make_pair(TTextId::Page0Text2, std::string("\\nSuche")));
+    const auto brazil = FindStoredLanguage(bytes, "PT-br");
+    ASSERT_TRUE(brazil);
+    ASSERT_EQ(brazil->Texts.size(), 1u);
+    EXPECT_EQ(brazil->Texts[0].second, "Preparando...");
+    EXPECT_FALSE(FindStoredLanguage(bytes, "fr"));
+    EXPECT_FALSE(FindStoredLanguage(bytes, "Vorbereitung..."));
+}
+
 TEST(CatalogueTest, FilesParseLineByLine) {
     const std::string file = "\xEF\xBB\xBF# comment\r\nPage0Title=Vorbereitung...\r\n\r\n"
                              "Unknown=x\nno equals\nButtonNext=&Weiter\nButtonNext=&Weiter2\n"
@@ -117,6 +136,9 @@ TEST(CatalogueTest, FilesParseLineByLine) {
 // captions, and the access keys of a page differ.
 TEST(CatalogueTest, EveryTextOfEveryLanguage) {
     const auto sources = LanguageSources();
+    ASSERT_FALSE(sources.empty());
+    const auto inflated = Gunzip(ReadBytes(fs::path(ORV_LANGUAGE_DIR) / "languages.gz"), 16 << 20);
+    ASSERT_TRUE(inflated) << "the build's deflated languages do not inflate";
     std::cout << sources.size() << " languages besides English\n";
     for (const auto& [tag, path] : sources) {
         SCOPED_TRACE(tag);
@@ -125,12 +147,16 @@ TEST(CatalogueTest, EveryTextOfEveryLanguage) {
         EXPECT_TRUE(parsed.UnknownNames.empty())
             << "unknown name " << (parsed.UnknownNames.empty() ? "" : parsed.UnknownNames[0]);
 
-        const std::vector<uint8_t> deflated =
-            ReadBytes(fs::path(ORV_LANGUAGE_DIR) / (tag + ".txt.gz"));
-        const auto inflated = Gunzip(deflated, 1 << 20);
-        ASSERT_TRUE(inflated) << "the build's deflated file does not inflate";
-        const TLanguageFile built = ParseLanguageFile(*inflated);
-        EXPECT_EQ(built.Texts, parsed.Texts);
+        // In the catalogue's order, as the wizard reads it.
+        const std::optional<TLanguageFile> stored = FindStoredLanguage(*inflated, tag);
+        ASSERT_TRUE(stored) << "not in what the build deflated";
+        const TLanguageFile& built = *stored;
+        auto inOrder = parsed.Texts;
+        std::sort(inOrder.begin(), inOrder.end());
+        inOrder.erase(std::remove_if(inOrder.begin(), inOrder.end(),
+                                     [](const auto& entry) { return entry.second.empty(); }),
+                      inOrder.end());
+        EXPECT_EQ(built.Texts, inOrder);
 
         std::set<TTextId> present;
         for (const auto& [id, text] : parsed.Texts) {

@@ -48,6 +48,51 @@ Text AllTexts() {
     return all;
 }
 
+// The pixels of a text drawn alone in the font, black on white.
+std::vector<uint32_t> Drawn(HFONT font, const Text& text) {
+    constexpr int kWidth = 64, kHeight = 40;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HGDIOBJ oldFont = SelectObject(memory, font);
+    RECT r{0, 0, kWidth, kHeight};
+    FillRect(memory, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(memory, RGB(0, 0, 0));
+    SetBkMode(memory, TRANSPARENT);
+    r.left = 8;
+    DrawTextW(memory, W(text), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_NOPREFIX);
+    GdiFlush();
+    const auto* p = static_cast<const uint32_t*>(bits);
+    std::vector<uint32_t> pixels(p, p + kWidth * kHeight);
+    SelectObject(memory, oldFont);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The characters of the text that the font draws as the box of a missing glyph: drawn as a
+// character no font has (U+0378, unassigned) is drawn, as the system draws them with the
+// font and the fonts linked to it.
+Text DrawnAsBoxes(HFONT font, const Text& text) {
+    const std::vector<uint32_t> box = Drawn(font, u"͸");
+    EXPECT_NE(box, Drawn(font, u" ")) << "the missing glyph draws nothing";
+    Text boxes;
+    for (const char16_t ch : text) {
+        if (ch <= u' ' || (ch >= 0xD800 && ch <= 0xDFFF) || (ch >= 0x200B && ch <= 0x200F) ||
+            (ch >= 0x202A && ch <= 0x202E) || boxes.find(ch) != Text::npos)
+            continue;
+        if (Drawn(font, Text(1, ch)) == box)
+            boxes += ch;
+    }
+    return boxes;
+}
+
 // The texts a page shows, in the order of its three labels.
 std::array<Text, 3> PageTextsOf(int page) {
     switch (page) {
@@ -133,9 +178,12 @@ TEST_F(WizardLanguageAtDpi, EveryPageOfEveryLanguage) {
         SCOPED_TRACE(tag);
         ASSERT_TRUE(ChooseRunLanguage(module, tag));
         EXPECT_EQ(Catalogue().Tag(), tag);
-        // The face has a glyph for every character of the language's texts.
-        EXPECT_EQ(ToUtf8(MissingGlyphs(WizardFontFace(), AllTexts())), "")
-            << ToUtf8(WizardFontFace());
+        // No character of the language's texts is drawn as a box, in the window's font and
+        // the title's.
+        for (const TFontSpec& spec : {Layout::WindowFont(), Layout::TitleFont()}) {
+            EXPECT_EQ(ToUtf8(DrawnAsBoxes(FontHandle(spec), AllTexts())), "")
+                << ToUtf8(WizardFontFace());
+        }
         if (dpi_ == 96)
             std::printf("  %-8s %s\n", tag.c_str(), ToUtf8(WizardFontFace()).c_str());
         auto form = OpenWizard();
