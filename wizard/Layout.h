@@ -68,8 +68,9 @@ inline TFontSpec WindowFont() {
 inline TFontSpec BannerFont() {
     return {WizardFontFace(), WizardFontHeight(-17), WizardFontBold(), clGray};
 }
+// The product's web address is written in Latin letters in every language: always Tahoma.
 inline TFontSpec URLFont() {
-    return {WizardFontFace(), WizardFontHeight(-11), false, clSilver};
+    return {u"Tahoma", -11, false, clSilver};
 }
 inline TFontSpec TitleFont() {
     return {WizardFontFace(), WizardFontHeight(-13), WizardFontBold(), clWindowText};
