@@ -1,7 +1,8 @@
 # Fails when a product folder includes a folder above it on the ladder
 #   base <- toolkit <- discovery, install <- wizard <- app
 # (discovery and install know nothing of each other), or includes tools/, bench/ or
-# tests/. Reads every #include "..." line of the *.cpp and *.h files of the product
+# tests/; and, inside wizard/, when the state or the steps the window and an unattended
+# run share include the window's header (they lie below the window). Reads every #include "..." line of the *.cpp and *.h files of the product
 # folders; an include is resolved beside the including file first, then from the source
 # root, so relative includes ("../wizard/MainForm.h") count too.
 # Usage: cmake -DSOURCE_DIR=<root> -P cmake/CheckLayers.cmake
@@ -46,6 +47,17 @@ foreach(folder IN LISTS product)
                 math(EXPR violations "${violations} + 1")
             endif()
         endforeach()
+    endforeach()
+endforeach()
+
+# Inside wizard/: the state and the shared steps, which an unattended run without a window
+# uses, never reach up into the window.
+foreach(name WizardState.h WizardState.cpp SetupSteps.h SetupSteps.cpp)
+    file(STRINGS "${SOURCE_DIR}/wizard/${name}" lines
+         REGEX "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*/)?MainForm[^\"/]*\"")
+    foreach(line IN LISTS lines)
+        message(SEND_ERROR "wizard/${name}: ${line}: the window's files lie above it")
+        math(EXPR violations "${violations} + 1")
     endforeach()
 endforeach()
 

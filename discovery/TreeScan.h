@@ -5,8 +5,8 @@
 //
 // Everything runs on the calling thread: each directory is listed when the walk reaches
 // it, after the pump. Listing ahead of the walk on worker threads was measured and taken
-// out: under Wine it made the walk slower, warm and cold (see the README's Performance
-// section).
+// out: under Wine it made the walk slower, warm and cold (see docs/performance.md, "The
+// tree scanner").
 #pragma once
 
 #include "base/Text.h"

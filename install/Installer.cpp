@@ -590,10 +590,15 @@ bool IsTrustedLinkOwner(const Text& ownerSid) {
 
 namespace {
 
+// Which folder of a terminal a target is: a data folder gets only the types a terminal
+// reads from there (WrittenIntoDataFolder).
+enum class TTargetFolder : bool { Installation, Data };
+
 // Writes the lines of one manifest into the target, each into the subfolder its type has
 // in that platform's layout.
 TInstallResult InstallManifestInto(const Text& target, const TextList& manifest, TPlatform platform,
-                                   TFolderLayout layout, const TInstallRun& run) {
+                                   TFolderLayout layout, TTargetFolder folder,
+                                   const TInstallRun& run) {
     TInstallResult result;
     const bool checkLinks = CheckLinks();
     TCheckedFolders checkedFolders(target);
@@ -605,6 +610,8 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
         if (line.empty())
             continue;
         const TManifestEntry entry = ParseManifestLine(line);
+        if (folder == TTargetFolder::Data && !WrittenIntoDataFolder(entry.type))
+            continue;
         const Text destination = IncludeTrailingDelimiter(
             IncludeTrailingDelimiter(target) + SubfolderForType(entry.type, platform, layout));
         if (run.Log)
@@ -636,20 +643,27 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
     return result;
 }
 
+// The platform's manifest into the target; nothing for an MT5 folder of a package without
+// an MT5 manifest.
+TInstallResult InstallPlatformInto(const Text& target, TPlatform platform, TFolderLayout layout,
+                                   TTargetFolder folder, const TInstallRun& run) {
+    if (platform == TPlatform::MT4)
+        return InstallManifestInto(target, run.ManifestList, platform, layout, folder, run);
+    if (!run.Manifest5List)
+        return {};
+    return InstallManifestInto(target, *run.Manifest5List, platform, layout, folder, run);
+}
+
 } // namespace
 
 TInstallResult InstallPackageInto(const Text& target, TFolderLayout layout,
                                   const TInstallRun& run) {
-    return InstallManifestInto(target, run.ManifestList, TPlatform::MT4, layout, run);
+    return InstallPlatformInto(target, TPlatform::MT4, layout, TTargetFolder::Installation, run);
 }
 
 TInstallResult InstallPackageInto(const Text& target, TPlatform platform, TFolderLayout layout,
                                   const TInstallRun& run) {
-    if (platform == TPlatform::MT4)
-        return InstallPackageInto(target, layout, run);
-    if (!run.Manifest5List)
-        return {};
-    return InstallManifestInto(target, *run.Manifest5List, platform, layout, run);
+    return InstallPlatformInto(target, platform, layout, TTargetFolder::Installation, run);
 }
 
 TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedFolders,
@@ -659,9 +673,10 @@ TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedF
         const Text target = IncludeTrailingDelimiter(checked.Folder);
         const int k = run.OriginFolderList.IndexOf(target);
         if (k >= 0 && k <= run.DataFolderList.Count() - 1)
-            result.FilesMissing += InstallPackageInto(run.DataFolderList[k], checked.Platform,
-                                                      TFolderLayout::NewLayout, run)
-                                       .FilesMissing;
+            result.FilesMissing +=
+                InstallPlatformInto(run.DataFolderList[k], checked.Platform,
+                                    TFolderLayout::NewLayout, TTargetFolder::Data, run)
+                    .FilesMissing;
         const TFolderLayout layout =
             FolderExists(target + u"MQL4\\") ? TFolderLayout::NewLayout : TFolderLayout::OldLayout;
         result.FilesMissing +=

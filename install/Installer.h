@@ -98,7 +98,9 @@ struct TCheckedFolder {
 // For each checked folder, in list order, with its platform's manifest: its paired data
 // folder first, then the folder itself. An MT4 pair: the data folder in NewLayout, the
 // folder in NewLayout when it holds a "MQL4" folder, else in OldLayout. An MT5 pair: both
-// in the MT5 layout.
+// in the MT5 layout. The data folder gets only the entries whose type
+// WrittenIntoDataFolder accepts (no sounds: terminals play them only from the installation
+// folder); the folder itself gets every entry. InstallPackageInto writes every entry.
 TInstallResult InstallCheckedFolders(const std::vector<TCheckedFolder>& checkedFolders,
                                      const TInstallRun& run);
 // Every folder as an MT4 folder.

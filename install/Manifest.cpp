@@ -1,6 +1,7 @@
 #include "Manifest.h"
 
 #include <array>
+#include <span>
 
 TManifestEntry ParseManifestLine(TextView line) {
     TManifestEntry entry;
@@ -64,7 +65,11 @@ struct TSubfolderRow {
     TextView oldLayout;
 };
 
-constexpr std::array<TSubfolderRow, 11> kSubfolders{{
+// Chart templates and sounds live beside the terminal's programs, not below them: MT4 keeps
+// templates in "templates" of its data folder (and of the installation folder, which a
+// portable terminal uses as its data folder) in both layouts, MT5 in "MQL5\Profiles\Templates";
+// both read sounds from "Sounds" of the installation folder (see WrittenIntoDataFolder).
+constexpr std::array<TSubfolderRow, 13> kSubfolders{{
     {u"ea", u"MQL4\\Experts", u"experts"},
     {u"file", u"MQL4\\Files", u"experts\\files"},
     {u"image", u"MQL4\\Images", u"experts\\files"},
@@ -75,10 +80,12 @@ constexpr std::array<TSubfolderRow, 11> kSubfolders{{
     {u"preset", u"MQL4\\Presets", u"experts\\presets"},
     {u"project", u"MQL4\\Projects", u"experts\\files"},
     {u"script", u"MQL4\\Scripts", u"experts\\scripts"},
+    {u"template", u"templates", u"templates"},
+    {u"sound", u"Sounds", u"Sounds"},
     {u"other", u"", u""},
 }};
 
-constexpr std::array<TSubfolderRow, 12> kMt5Subfolders{{
+constexpr std::array<TSubfolderRow, 14> kMt5Subfolders{{
     {u"ea", u"MQL5\\Experts", {}},
     {u"file", u"MQL5\\Files", {}},
     {u"image", u"MQL5\\Images", {}},
@@ -90,10 +97,34 @@ constexpr std::array<TSubfolderRow, 12> kMt5Subfolders{{
     {u"project", u"MQL5\\Shared Projects", {}},
     {u"script", u"MQL5\\Scripts", {}},
     {u"service", u"MQL5\\Services", {}},
+    {u"template", u"MQL5\\Profiles\\Templates", {}},
+    {u"sound", u"Sounds", {}},
     {u"other", u"", {}},
 }};
 
+// The types of a table, in its order.
+template <size_t N>
+constexpr std::array<TextView, N> TypesOf(const std::array<TSubfolderRow, N>& rows) {
+    std::array<TextView, N> types{};
+    for (size_t i = 0; i < N; ++i)
+        types[i] = rows[i].type;
+    return types;
+}
+
+constexpr std::array<TextView, kSubfolders.size()> kTypes = TypesOf(kSubfolders);
+constexpr std::array<TextView, kMt5Subfolders.size()> kTypes5 = TypesOf(kMt5Subfolders);
+
 } // namespace
+
+std::span<const TextView> ManifestTypes(TPlatform platform) {
+    if (platform == TPlatform::MT5)
+        return kTypes5;
+    return kTypes;
+}
+
+bool WrittenIntoDataFolder(TextView type) {
+    return type != u"sound";
+}
 
 TextView ManifestResourceName(TPlatform platform) {
     return platform == TPlatform::MT5 ? u"LIST5" : u"LIST";

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 // One line of the manifest, split into its three fields.
 struct TManifestEntry {
@@ -61,6 +62,8 @@ enum class TFolderLayout : bool { OldLayout = false, NewLayout = true };
 // relative, "\" between levels, no leading or trailing delimiter; empty means the target
 // folder itself. The type is matched exactly (letter case and spaces count); a type not in
 // the table goes to "MQL4" in NewLayout and to the target folder itself in OldLayout.
+// Chart templates and sounds lie beside the programs in both layouts: "template" ->
+// "templates", "sound" -> "Sounds".
 Text SubfolderForType(TextView type, TFolderLayout layout);
 
 // The platform of a terminal folder and of a package's manifest.
@@ -80,8 +83,20 @@ TextView PlatformName(TPlatform platform);
 // -> "MQL5\Libraries", "log" -> "MQL5\Logs", "preset" -> "MQL5\Presets", "project" ->
 // "MQL5\Shared Projects", "script" -> "MQL5\Scripts", "service" -> "MQL5\Services", "other"
 // -> the target folder itself (empty), any other type -> "MQL5". Types match exactly, as
-// for MT4.
+// for MT4. Chart templates: "template" -> "MQL5\Profiles\Templates"; sounds: "sound" ->
+// "Sounds", as in MT4.
 Text SubfolderForType(TextView type, TPlatform platform, TFolderLayout layout);
+
+// The types of a platform's table, in its order: ea, file, image, include, indicator,
+// library, log, preset, project, script, (MT5 only:) service, template, sound, other.
+std::span<const TextView> ManifestTypes(TPlatform platform);
+
+// Whether entries of this type are written into a data folder too, or only into the
+// installation folder: terminals read sounds only from "Sounds" of the folder they are
+// started from (the installation folder; MT5 keeps its standard sounds there too, with the
+// files no user changes), so a copy in a data folder would never be played. Every other
+// type, those not in the table included, goes into both. The same for both platforms.
+bool WrittenIntoDataFolder(TextView type);
 
 // Which platforms a package has files for, from the manifests it holds: "LIST" only (or no
 // manifest at all, which then fails as a missing "list") is an MT4 package, "LIST5" only an

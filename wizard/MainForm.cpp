@@ -7,21 +7,6 @@
 #include <algorithm>
 #include <type_traits>
 
-TWizardState WizardState;
-TBrandingSettings BrandingSettings;
-TPageTexts PageTexts;
-
-namespace {
-HMODULE resourceModule = nullptr;
-}
-
-HMODULE WizardResourceModule() {
-    return resourceModule ? resourceModule : GetModuleHandleW(nullptr);
-}
-void SetWizardResourceModule(HMODULE module) {
-    resourceModule = module;
-}
-
 namespace {
 
 // A control as its layout row describes it: parent, place, tab order, and the caption

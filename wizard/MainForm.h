@@ -78,8 +78,3 @@ public:
     // Copy step (MainForm.Install.cpp).
     void RunInstallation();
 };
-
-// The module whose resources (APPINFO, LIST, payloads, banner) the wizard reads: the
-// executable itself unless a test points it elsewhere.
-HMODULE WizardResourceModule();
-void SetWizardResourceModule(HMODULE module);

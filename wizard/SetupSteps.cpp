@@ -1,6 +1,6 @@
 #include "SetupSteps.h"
+#include "WizardState.h"
 #include "base/Catalogue.h"
-#include "MainForm.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "install/Payload.h"

@@ -7,6 +7,7 @@
 #include "Languages.h"
 #include "MainForm.h"
 #include "SetupSteps.h"
+#include "WizardState.h"
 #include "base/Exception.h"
 #include "base/WinFile.h"
 #include "install/Payload.h"

@@ -1,4 +1,6 @@
-// The process-wide state of the wizard, shared by the window's handlers.
+// The process-wide state of the wizard: what the window's handlers and an unattended run
+// share (defined in WizardState.cpp). The shared steps (SetupSteps.cpp) and the unattended
+// run read and write it here, never through the window's own files.
 #pragma once
 
 #include "BrandingSettings.h"
@@ -9,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <windows.h>
 
 struct TWizardState {
     // The platforms the package has files for: its manifests, read at start-up.
@@ -43,6 +47,11 @@ struct TWizardState {
 extern TWizardState WizardState;
 extern TBrandingSettings BrandingSettings;
 extern TPageTexts PageTexts;
+
+// The module whose resources (APPINFO, LIST, payloads, banner) the wizard reads: the
+// executable itself unless a test points it elsewhere.
+HMODULE WizardResourceModule();
+void SetWizardResourceModule(HMODULE module);
 
 // Pages of the wizard, kept in the window's Tag.
 enum : int32_t {

@@ -10,7 +10,9 @@
 //     "type:resource file" with a non-empty type and resource name;
 // and for any three texts taken as an entry: a line that the join gives splits into that
 // entry. The subfolder of any type is relative, without a delimiter at either end, and
-// lies under "MQL4" (new layout) or "experts" (old layout) unless it is empty.
+// lies under "MQL4" (new layout) or "experts" (old layout) unless it is empty, or beside
+// them for templates ("templates") and sounds ("Sounds"); under "MQL5" for MT5 but for
+// "other" and "sound"; only sounds stay out of data folders.
 #include "FuzzSupport.h"
 #include "install/Manifest.h"
 
@@ -57,24 +59,36 @@ void CheckEntry(const TManifestEntry& entry) {
 }
 
 void CheckSubfolder(const Text& type) {
+    // Templates and sounds lie beside the programs, the same folder in both MT4 layouts.
+    const bool beside = type == u"template" || type == u"sound";
+    const Text besideFolder = type == u"template" ? u"templates" : u"Sounds";
     for (const TFolderLayout layout : {TFolderLayout::NewLayout, TFolderLayout::OldLayout}) {
         const Text folder = SubfolderForType(type, layout);
         if (folder.empty())
             continue;
         FUZZ_CHECK(folder.front() != u'\\' && folder.back() != u'\\', "type", type);
-        FUZZ_CHECK(StartsWith(folder, layout == TFolderLayout::NewLayout ? u"MQL4" : u"experts"),
-                   "type", type, "folder", folder);
+        if (beside)
+            FUZZ_CHECK(folder == besideFolder, "type", type, "folder", folder);
+        else
+            FUZZ_CHECK(
+                StartsWith(folder, layout == TFolderLayout::NewLayout ? u"MQL4" : u"experts"),
+                "type", type, "folder", folder);
     }
     if (type != u"other")
         FUZZ_CHECK(!SubfolderForType(type, TFolderLayout::NewLayout).empty(), "type", type);
 
-    // MT5: one layout whatever the folder layout, always under "MQL5" but for "other";
-    // MT4 is the two-layout table.
+    // Sounds only into installation folders; every other text into data folders too.
+    FUZZ_CHECK(WrittenIntoDataFolder(type) == (type != u"sound"), "type", type);
+
+    // MT5: one layout whatever the folder layout, always under "MQL5" but for "other" and
+    // "sound"; MT4 is the two-layout table.
     const Text mt5 = SubfolderForType(type, TPlatform::MT5, TFolderLayout::NewLayout);
     FUZZ_CHECK(mt5 == SubfolderForType(type, TPlatform::MT5, TFolderLayout::OldLayout), "type",
                type);
-    FUZZ_CHECK(type == u"other" ? mt5.empty() : StartsWith(mt5, u"MQL5"), "type", type, "folder",
-               mt5);
+    FUZZ_CHECK(type == u"other"   ? mt5.empty()
+               : type == u"sound" ? mt5 == u"Sounds"
+                                  : StartsWith(mt5, u"MQL5"),
+               "type", type, "folder", mt5);
     FUZZ_CHECK(mt5.empty() || mt5.back() != u'\\', "type", type);
     for (const TFolderLayout layout : {TFolderLayout::NewLayout, TFolderLayout::OldLayout})
         FUZZ_CHECK(SubfolderForType(type, TPlatform::MT4, layout) == SubfolderForType(type, layout),
@@ -103,5 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckEntry(entry);
     CheckSubfolder(entry.type);
+    // Every row of both tables, and the type with each row's type in front of it.
+    for (const TPlatform platform : {TPlatform::MT4, TPlatform::MT5})
+        for (TextView type : ManifestTypes(platform)) {
+            CheckSubfolder(Text(type));
+            CheckSubfolder(Text(type) + entry.type);
+        }
     return 0;
 }

@@ -191,6 +191,78 @@ TEST_F(InstallerTest, EachCheckedFolderGetsItsPlatformsManifestWithItsDataFolder
                                             Under(u"Terminal\\B5\\", mt5Tree)}));
 }
 
+// Chart templates go into every folder, each platform's own place; sounds only into the
+// installation folders, which terminals play them from: the data folders get no line of
+// them, not even in the log.
+TEST_F(InstallerTest, TemplatesGoEverywhereSoundsOnlyIntoInstallationFolders) {
+    const Text mt4 = temp_.MakeFolder(u"MT4");
+    temp_.MakeFolder(u"MT4\\MQL4");
+    const Text old = temp_.MakeFolder(u"MT4 Old");
+    const Text mt5 = temp_.MakeFolder(u"MT5");
+    const Text mt4Data = temp_.MakeFolder(u"Terminal\\A4");
+    const Text mt5Data = temp_.MakeFolder(u"Terminal\\B5");
+    origins_.Add(mt4);
+    dataFolders_.Add(mt4Data);
+    origins_.Add(mt5);
+    dataFolders_.Add(mt5Data);
+    SetManifest(
+        {u"template:ea1 Aurora.tpl", u"sound:file1 Aurora\\Alert.wav", u"ea:ea2 Aurora.ex4"});
+    for (const Text line : {u"sound:file1 Aurora\\Alert.wav", u"template:ea1 Aurora.tpl"})
+        manifest5_.Add(line);
+    hasManifest5_ = true;
+
+    result_ = InstallCheckedFolders(std::vector<TCheckedFolder>{{mt4, TPlatform::MT4},
+                                                                {old, TPlatform::MT4},
+                                                                {mt5, TPlatform::MT5}},
+                                    Run());
+
+    EXPECT_EQ(log_,
+              Concat(Concat(Concat(Extracting(mt4Data, {u"templates\\Aurora.tpl",
+                                                        u"MQL4\\Experts\\Aurora.ex4"}),
+                                   Extracting(mt4, {u"templates\\Aurora.tpl",
+                                                    u"Sounds\\Aurora\\Alert.wav",
+                                                    u"MQL4\\Experts\\Aurora.ex4"})),
+                            Extracting(old, {u"templates\\Aurora.tpl", u"Sounds\\Aurora\\Alert.wav",
+                                             u"experts\\Aurora.ex4"})),
+                     Concat(Extracting(mt5Data, {u"MQL5\\Profiles\\Templates\\Aurora.tpl"}),
+                            Extracting(mt5, {u"Sounds\\Aurora\\Alert.wav",
+                                             u"MQL5\\Profiles\\Templates\\Aurora.tpl"}))));
+    EXPECT_EQ(result_.FilesMissing, 0);
+    for (const Text& folder : {mt4Data, mt4, old})
+        EXPECT_EQ(Content(folder + u"templates\\Aurora.tpl"), ea1_);
+    for (const Text& folder : {mt4, old, mt5})
+        EXPECT_EQ(Content(folder + u"Sounds\\Aurora\\Alert.wav"), file1_);
+    for (const Text& folder : {mt5Data, mt5})
+        EXPECT_EQ(Content(folder + u"MQL5\\Profiles\\Templates\\Aurora.tpl"), ea1_);
+    const std::vector<Text> sound = {u"Sounds\\", u"Sounds\\Aurora\\",
+                                     u"Sounds\\Aurora\\Alert.wav"};
+    const std::vector<Text> template5 = {u"MQL5\\", u"MQL5\\Profiles\\",
+                                         u"MQL5\\Profiles\\Templates\\",
+                                         u"MQL5\\Profiles\\Templates\\Aurora.tpl"};
+    const std::initializer_list<Text> mt4Tree = {u"MQL4\\", u"MQL4\\Experts\\",
+                                                 u"MQL4\\Experts\\Aurora.ex4", u"templates\\",
+                                                 u"templates\\Aurora.tpl"};
+    const auto under = [](const Text& folder, const std::vector<Text>& paths) {
+        std::vector<Text> out;
+        for (const Text& path : paths)
+            out.push_back(folder + path);
+        return out;
+    };
+    EXPECT_EQ(ListTree(temp_.Path()),
+              Tree({Under(u"MT4\\", mt4Tree),
+                    under(u"MT4\\", sound),
+                    Under(u"MT4 Old\\", {u"experts\\", u"experts\\Aurora.ex4", u"templates\\",
+                                         u"templates\\Aurora.tpl"}),
+                    under(u"MT4 Old\\", sound),
+                    Under(u"MT5\\", {}),
+                    under(u"MT5\\", sound),
+                    under(u"MT5\\", template5),
+                    {u"Terminal\\"},
+                    Under(u"Terminal\\A4\\", mt4Tree),
+                    Under(u"Terminal\\B5\\", {}),
+                    under(u"Terminal\\B5\\", template5)}));
+}
+
 TEST_F(InstallerTest, Mt5FolderOfAPackageWithoutMt5ManifestGetsNothing) {
     const Text mt5 = temp_.MakeFolder(u"MT5");
     SetManifest(kSampleManifest);

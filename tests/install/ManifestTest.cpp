@@ -87,12 +87,18 @@ INSTANTIATE_TEST_SUITE_P(
                     SubfolderCase{u"preset", u"MQL4\\Presets", u"experts\\presets"},
                     SubfolderCase{u"project", u"MQL4\\Projects", u"experts\\files"},
                     SubfolderCase{u"script", u"MQL4\\Scripts", u"experts\\scripts"},
+                    // Beside the programs in both layouts.
+                    SubfolderCase{u"template", u"templates", u"templates"},
+                    SubfolderCase{u"sound", u"Sounds", u"Sounds"},
                     SubfolderCase{u"other", u"", u""},
                     // Anything else, matched exactly: case, spaces, prefixes count.
                     SubfolderCase{u"", u"MQL4", u""}, SubfolderCase{u"EA", u"MQL4", u""},
                     SubfolderCase{u"Other", u"MQL4", u""}, SubfolderCase{u" ea", u"MQL4", u""},
                     SubfolderCase{u"ea ", u"MQL4", u""}, SubfolderCase{u"e", u"MQL4", u""},
                     SubfolderCase{u"eas", u"MQL4", u""}, SubfolderCase{u"scripts", u"MQL4", u""},
+                    SubfolderCase{u"templates", u"MQL4", u""},
+                    SubfolderCase{u"Template", u"MQL4", u""},
+                    SubfolderCase{u"sounds", u"MQL4", u""}, SubfolderCase{u"wav", u"MQL4", u""},
                     SubfolderCase{u"ea\0"s, u"MQL4", u""}));
 
 struct Mt5SubfolderCase {
@@ -122,11 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
         Mt5SubfolderCase{u"preset", u"MQL5\\Presets"},
         Mt5SubfolderCase{u"project", u"MQL5\\Shared Projects"},
         Mt5SubfolderCase{u"script", u"MQL5\\Scripts"},
-        Mt5SubfolderCase{u"service", u"MQL5\\Services"}, Mt5SubfolderCase{u"other", u""},
+        Mt5SubfolderCase{u"service", u"MQL5\\Services"},
+        Mt5SubfolderCase{u"template", u"MQL5\\Profiles\\Templates"},
+        Mt5SubfolderCase{u"sound", u"Sounds"}, Mt5SubfolderCase{u"other", u""},
         // Anything else, matched exactly as for MT4.
         Mt5SubfolderCase{u"", u"MQL5"}, Mt5SubfolderCase{u"EA", u"MQL5"},
         Mt5SubfolderCase{u"Service", u"MQL5"}, Mt5SubfolderCase{u" ea", u"MQL5"},
-        Mt5SubfolderCase{u"services", u"MQL5"}, Mt5SubfolderCase{u"ea\0"s, u"MQL5"}));
+        Mt5SubfolderCase{u"services", u"MQL5"}, Mt5SubfolderCase{u"Sound", u"MQL5"},
+        Mt5SubfolderCase{u"templates", u"MQL5"}, Mt5SubfolderCase{u"ea\0"s, u"MQL5"}));
 
 TEST(SubfolderForPlatformTest, Mt4IsTheTwoLayoutTable) {
     for (const TextView type : {u"ea", u"service", u"project", u"other", u"x"})
@@ -135,6 +144,38 @@ TEST(SubfolderForPlatformTest, Mt4IsTheTwoLayoutTable) {
                       ToUtf8(SubfolderForType(type, layout)));
     // MT4 has no services: they go where any unknown type goes.
     EXPECT_EQ(ToUtf8(SubfolderForType(u"service", TFolderLayout::NewLayout)), "MQL4");
+}
+
+TEST(ManifestTypesTest, ListEveryRowOfEachTableInItsOrder) {
+    const auto names = [](std::span<const TextView> types) {
+        std::string out;
+        for (TextView type : types)
+            out += (out.empty() ? "" : " ") + ToUtf8(type);
+        return out;
+    };
+    EXPECT_EQ(names(ManifestTypes(TPlatform::MT4)),
+              "ea file image include indicator library log preset project script template sound "
+              "other");
+    EXPECT_EQ(names(ManifestTypes(TPlatform::MT5)),
+              "ea file image include indicator library log preset project script service "
+              "template sound other");
+    // Each listed type has its own row: none falls to the default of the table.
+    for (TextView type : ManifestTypes(TPlatform::MT4))
+        EXPECT_TRUE(type == u"other" || SubfolderForType(type, TFolderLayout::NewLayout) != u"MQL4")
+            << ToUtf8(type);
+    for (TextView type : ManifestTypes(TPlatform::MT5))
+        EXPECT_TRUE(type == u"other" ||
+                    SubfolderForType(type, TPlatform::MT5, TFolderLayout::NewLayout) != u"MQL5")
+            << ToUtf8(type);
+}
+
+// Sounds only into installation folders (terminals play them from there), everything else
+// into data folders too; the type matched exactly, as everywhere.
+TEST(WrittenIntoDataFolderTest, AllButSounds) {
+    for (TextView type : ManifestTypes(TPlatform::MT5))
+        EXPECT_EQ(WrittenIntoDataFolder(type), type != u"sound") << ToUtf8(type);
+    for (TextView type : {u"", u"Sound", u"sounds", u" sound", u"x"})
+        EXPECT_TRUE(WrittenIntoDataFolder(type)) << ToUtf8(type);
 }
 
 TEST(ManifestResourceNameTest, ListForMt4AndList5ForMt5) {

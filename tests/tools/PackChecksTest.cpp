@@ -156,6 +156,33 @@ INSTANTIATE_TEST_SUITE_P(
                      {{E, 1,
                        "\"x.ex5\" is a MetaTrader 5 program (.ex5), but LIST lists the "
                        "files of MetaTrader 4 terminals"}}},
+        // Templates and sounds: the terminal reads them from their own folders only.
+        ManifestCase{"template and sound lines",
+                     "template:ea1 Aurora.tpl\r\nsound:EA2 Aurora\\Alert.WAV\r\n",
+                     {}},
+        ManifestCase{"template listed as a file",
+                     "file:ea1 Aurora.tpl\r\n",
+                     {{Wn, 1,
+                       "\"Aurora.tpl\" is a chart template (.tpl), but the type \"file\" puts "
+                       "it into \"MQL4\\Files\" (new layout) and \"experts\\files\" (old "
+                       "layout): the terminal offers templates only from \"templates\" (both "
+                       "layouts)"}}},
+        ManifestCase{"sound listed as other",
+                     "other:ea1 ALERT.Wav\r\n",
+                     {{Wn, 1,
+                       "\"ALERT.Wav\" is a sound (.wav), but the type \"other\" puts it into "
+                       "the terminal folder itself (both layouts): the terminal plays sounds "
+                       "only from \"Sounds\" (both layouts)"}}},
+        ManifestCase{"sound listed as template",
+                     "template:ea1 alert.wav\r\n",
+                     {{Wn, 1, "is a sound (.wav), but the type \"template\" puts it into"}}},
+        ManifestCase{"template under a type not in the table: only that finding",
+                     "Template:ea1 Aurora.tpl\r\n",
+                     {{Wn, 1,
+                       "the type \"Template\" is not \"template\": letter case and spaces "
+                       "count, so the file goes where an unknown type goes (\"MQL4\", or the "
+                       "terminal folder itself in the old layout) instead of \"templates\" "
+                       "(both layouts)"}}},
         ManifestCase{"service is no MetaTrader 4 type",
                      "service:ea1 x.ex4\r\n",
                      {{Wn, 1, "\"service\" is not in the type table: the file goes to \"MQL4\""}}},
@@ -191,6 +218,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Wn, 2,
                        "writes the same file as line 4 (\"MQL5\\Scripts\\Q.EX5\" in the "
                        "MetaTrader 5 layout)"}},
+                     TPlatform::MT5},
+        ManifestCase{"MT5 template and sound lines",
+                     "template:ea1 Aurora.tpl\r\nsound:EA2 alert.wav\r\n",
+                     {},
+                     TPlatform::MT5},
+        ManifestCase{"MT5 template beside its expert",
+                     "ea:ea1 Aurora\\Aurora.TPL\r\n",
+                     {{Wn, 1,
+                       "is a chart template (.tpl), but the type \"ea\" puts it into "
+                       "\"MQL5\\Experts\": the terminal offers templates only from "
+                       "\"MQL5\\Profiles\\Templates\""}},
+                     TPlatform::MT5},
+        ManifestCase{"MT5 sound listed as a file",
+                     "file:ea1 alert.wav\r\n",
+                     {{Wn, 1, "the terminal plays sounds only from \"Sounds\""}},
                      TPlatform::MT5},
         ManifestCase{"MT5 has no old layout",
                      "image:ea1 x.png\r\nproject:ea2 x.png\r\n",
@@ -333,19 +375,31 @@ TEST(ManifestCheckTest, TypeTableAgreesWithTheInstaller) {
             CheckManifest(u"L", B(ToUtf8(type) + ":ea1 x\r\n"), u"p", payload).diagnostics.empty())
             << ToUtf8(type);
     }
-    EXPECT_EQ(KnownManifestTypes().size(), 11u);
-    // MetaTrader 5's table: every type lands in its own MQL5 subfolder, "other" in the
-    // folder itself.
+    EXPECT_EQ(KnownManifestTypes().size(), 13u);
+    // MetaTrader 5's table: every type lands in its own MQL5 subfolder, sounds in "Sounds",
+    // "other" in the folder itself.
     for (TextView type : KnownManifestTypes(TPlatform::MT5)) {
         const Text sub = SubfolderForType(type, TPlatform::MT5, TFolderLayout::NewLayout);
-        EXPECT_TRUE(type == u"other" ? sub.empty() : sub.starts_with(u"MQL5\\")) << ToUtf8(type);
+        EXPECT_TRUE(type == u"other"   ? sub.empty()
+                    : type == u"sound" ? sub == u"Sounds"
+                                       : sub.starts_with(u"MQL5\\"))
+            << ToUtf8(type);
         const std::vector<Text> payload{u"ea1"};
         const Bytes line = B(ToUtf8(type) + ":ea1 x\r\n");
         const TManifestFile manifest{TPlatform::MT5, u"L5", line};
         EXPECT_TRUE(CheckManifests({&manifest, 1}, u"p", payload).diagnostics.empty())
             << ToUtf8(type);
     }
-    EXPECT_EQ(KnownManifestTypes(TPlatform::MT5).size(), 12u);
+    EXPECT_EQ(KnownManifestTypes(TPlatform::MT5).size(), 14u);
+}
+
+TEST(ManifestCheckTest, FileKindsByExtension) {
+    const std::pair<TextView, std::optional<TextView>> cases[] = {
+        {u"Aurora.tpl", u"template"}, {u"Sub\\A.TPL", u"template"}, {u"alert.wav", u"sound"},
+        {u"Alert.Wav", u"sound"},     {u"tpl", std::nullopt},       {u"a.tpl.txt", std::nullopt},
+        {u"a.wave", std::nullopt},    {u"", std::nullopt}};
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(TypeForFileKind(name), type) << ToUtf8(name);
 }
 
 // --- File names -------------------------------------------------------------------------

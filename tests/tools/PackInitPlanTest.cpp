@@ -25,12 +25,15 @@ std::vector<uint8_t> Bytes(TextView text) {
 
 TEST(PackInitTypes, EveryFolderOfTheNewLayoutGivesItsType) {
     const std::pair<TextView, std::optional<Text>> cases[] = {
-        {u"Experts", u"ea"},        {u"experts", u"ea"},      {u"Files", u"file"},
-        {u"Images", u"image"},      {u"Include", u"include"}, {u"INDICATORS", u"indicator"},
-        {u"Libraries", u"library"}, {u"Logs", u"log"},        {u"Presets", u"preset"},
-        {u"Projects", u"project"},  {u"Scripts", u"script"},  {u"Sounds", std::nullopt},
-        {u"MQL4", std::nullopt},    {u"", std::nullopt},      {u"Expert", std::nullopt},
-        {u"Experts ", std::nullopt}};
+        {u"Experts", u"ea"},          {u"experts", u"ea"},
+        {u"Files", u"file"},          {u"Images", u"image"},
+        {u"Include", u"include"},     {u"INDICATORS", u"indicator"},
+        {u"Libraries", u"library"},   {u"Logs", u"log"},
+        {u"Presets", u"preset"},      {u"Projects", u"project"},
+        {u"Scripts", u"script"},      {u"Sounds", std::nullopt},
+        {u"templates", std::nullopt}, {u"Profiles\\Templates", std::nullopt},
+        {u"MQL4", std::nullopt},      {u"", std::nullopt},
+        {u"Expert", std::nullopt},    {u"Experts ", std::nullopt}};
     for (const auto& [folder, type] : cases) {
         EXPECT_EQ(TypeForSubfolder(folder), type) << ToUtf8(folder);
         if (type) {
@@ -54,6 +57,9 @@ TEST(PackInitTypes, EveryFolderOfMql5GivesItsType) {
                                                               {u"Shared Projects", u"project"},
                                                               {u"Scripts", u"script"},
                                                               {u"SERVICES", u"service"},
+                                                              {u"Profiles\\Templates", u"template"},
+                                                              {u"profiles\\TEMPLATES", u"template"},
+                                                              {u"Sounds", std::nullopt},
                                                               {u"Projects", std::nullopt},
                                                               {u"Profiles", std::nullopt},
                                                               {u"MQL5", std::nullopt},
@@ -146,7 +152,7 @@ TEST(PackInitNames, TheListingOrderDoesNotMatter) {
 
 TEST(PackInitPlan, FilesNoTypePlacesAreLeftOutWithTheReason) {
     const std::vector<TVendorFile> files{{u"Readme.txt", 5},
-                                         {u"Sounds\\alert.wav", 7},
+                                         {u"Sounds\\alert.mp3", 7},
                                          {u"Experts\\A.ex4", 3},
                                          {u"Experts\\CON\\x.ex4", 1},
                                          {u"Experts\\B.ex4.", 1}};
@@ -161,8 +167,81 @@ TEST(PackInitPlan, FilesNoTypePlacesAreLeftOutWithTheReason) {
     EXPECT_NE(plan.leftOut[0].reason.find(u"device"), Text::npos);
     EXPECT_EQ(plan.leftOut[1].path, u"Readme.txt");
     EXPECT_NE(plan.leftOut[1].reason.find(u"directly in the MQL4 folder"), Text::npos);
-    EXPECT_EQ(plan.leftOut[2].path, u"Sounds\\alert.wav");
+    EXPECT_EQ(plan.leftOut[2].path, u"Sounds\\alert.mp3");
     EXPECT_NE(plan.leftOut[2].reason.find(u"\"Sounds\" is not in the type table"), Text::npos);
+}
+
+// Chart templates and sounds: from their own folders (MQL5\Profiles\Templates; "templates"
+// and "Sounds" beside MQL4 and MQL5), and by their kind where no folder of the type table
+// holds them; a typed folder keeps its own type, which the checks then warn about. A sound
+// beside both platforms' folders is one resource named in both manifests.
+TEST(PackInitPlan, TemplatesAndSoundsByFolderAndByKind) {
+    const auto mt5 = TPlatform::MT5;
+    const auto mt4 = TPlatform::MT4;
+    const std::vector<TVendorFile> files{{u"Sounds\\alert.wav", 300, mt5, true},
+                                         {u"Indicators\\Aurora.ex4", 1000},
+                                         {u"Profiles\\Templates\\Aurora.tpl", 50, mt5},
+                                         {u"templates\\Aurora Dark.tpl", 40, mt4, true},
+                                         {u"Aurora.tpl", 30},
+                                         {u"Extras\\Sub\\Ping.WAV", 200},
+                                         {u"Files\\data.tpl", 20},
+                                         {u"Readme.txt", 5},
+                                         {u"Profiles\\Charts\\x.chr", 5, mt5},
+                                         {u"Experts\\Aurora\\Aurora.tpl", 60, mt5},
+                                         {u"Sounds\\alert.wav", 300, mt4, true},
+                                         {u"templates\\x.tpl", 5, mt5, true}};
+    const TPackagePlan plan = PlanPackage(files);
+    std::vector<std::tuple<TPlatform, Text, Text, Text>> got;
+    for (const TPackageEntry& e : plan.entries)
+        got.emplace_back(e.platform, e.type, e.resourceName, e.fileName);
+    const std::vector<std::tuple<TPlatform, Text, Text, Text>> wanted{
+        {mt4, u"template", u"aurora.tpl", u"Aurora.tpl"},
+        {mt4, u"sound", u"ping.wav", u"Sub\\Ping.WAV"},
+        {mt4, u"file", u"data.tpl", u"data.tpl"},
+        {mt4, u"indicator", u"aurora.ex4", u"Aurora.ex4"},
+        {mt4, u"sound", u"alert.wav", u"alert.wav"},
+        {mt4, u"template", u"aurora_dark.tpl", u"Aurora Dark.tpl"},
+        {mt5, u"ea", u"aurora-2.tpl", u"Aurora\\Aurora.tpl"},
+        {mt5, u"template", u"aurora-3.tpl", u"Aurora.tpl"},
+        {mt5, u"sound", u"alert.wav", u"alert.wav"}};
+    EXPECT_EQ(got, wanted);
+    EXPECT_TRUE(plan.entries[4].beside);
+    EXPECT_FALSE(plan.entries[3].beside);
+    ASSERT_EQ(plan.leftOut.size(), 3u);
+    EXPECT_EQ(plan.leftOut[0].path, u"Readme.txt");
+    EXPECT_EQ(plan.leftOut[1].path, u"Profiles\\Charts\\x.chr");
+    EXPECT_NE(plan.leftOut[1].reason.find(u"\"Profiles\" is not in the type table"), Text::npos);
+    EXPECT_EQ(plan.leftOut[2].path, u"templates\\x.tpl");
+    EXPECT_TRUE(plan.leftOut[2].beside);
+    EXPECT_NE(plan.leftOut[2].reason.find(u"MQL5\\Profiles\\Templates"), Text::npos);
+    EXPECT_EQ(DescribePlan(plan), u"  LIST (MetaTrader 4):\n"
+                                  u"  file        1 file, 20 bytes\n"
+                                  u"  indicator   1 file, 1000 bytes\n"
+                                  u"  template    2 files, 70 bytes\n"
+                                  u"  sound       2 files, 500 bytes\n"
+                                  u"  LIST5 (MetaTrader 5):\n"
+                                  u"  ea          1 file, 60 bytes\n"
+                                  u"  template    1 file, 50 bytes\n"
+                                  u"  sound       1 file, 300 bytes\n"
+                                  u"  total       9 files, 2000 bytes");
+
+    // The checks read the two manifests as the plan means them: the two templates that
+    // their typed folders keep draw the warning, nothing else does; one payload per name.
+    const auto list = Bytes(ComposeList(plan.entries));
+    const auto list5 = Bytes(ComposeList(plan.entries, mt5));
+    const TManifestFile manifests[] = {{mt4, u"LIST", list}, {mt5, u"LIST5", list5}};
+    std::set<Text> payload;
+    for (const TPackageEntry& entry : plan.entries)
+        payload.insert(entry.resourceName);
+    const std::vector<Text> names(payload.begin(), payload.end());
+    const TManifestReport report = CheckManifests(manifests, u"payload", names);
+    ASSERT_EQ(report.diagnostics.size(), 2u);
+    EXPECT_EQ(report.diagnostics[0].file, u"LIST");
+    EXPECT_EQ(report.diagnostics[0].line, 3);
+    EXPECT_NE(report.diagnostics[0].message.find(u"is a chart template"), Text::npos);
+    EXPECT_EQ(report.diagnostics[1].file, u"LIST5");
+    EXPECT_EQ(report.diagnostics[1].line, 1);
+    EXPECT_EQ(report.payloads.size(), 8u);
 }
 
 // MQL4 and MQL5 files in one plan: MetaTrader 4's first, each platform's own lines, and

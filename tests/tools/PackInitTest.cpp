@@ -210,18 +210,125 @@ TEST_F(InitPackInstall, BrandingCarriesTheFoldersNameWithItsLetters) {
     EXPECT_EQ(branding.LabelFontSize2, 13);
 }
 
+const std::string kBom = "\xEF\xBB\xBF";
+
+// --- Chart templates and sounds ----------------------------------------------------------
+
+// The files below root equal the expected ones, byte for byte (folders left out).
+void ExpectFiles(const Text& root, const TTree& expected) {
+    const TTree files = ReadTree(root);
+    std::vector<Text> got, wanted;
+    for (const auto& [path, bytes] : files)
+        got.push_back(path);
+    for (const auto& [path, bytes] : expected)
+        wanted.push_back(path);
+    ASSERT_EQ(got, wanted) << ToUtf8(root);
+    for (const auto& [path, bytes] : expected)
+        EXPECT_TRUE(files.at(path) == bytes) << ToUtf8(root + path) << ": " << files.at(path).size()
+                                             << " bytes instead of " << bytes.size();
+}
+
+// A vendor folder with an indicator for each platform, MetaTrader 4's chart template and
+// the sound beside MQL4 and MQL5, MetaTrader 5's template in MQL5\Profiles\Templates, made
+// into a package by --init, packed, and installed from the packed executable into an MT4
+// terminal of the new layout and an MT5 terminal, each paired with its data folder, and an
+// MT4 terminal of the old layout: templates land in every folder, sounds only in the
+// installation folders, which terminals play them from.
+TEST(InitTemplatesAndSounds, EachTerminalGetsThemWhereItReadsThem) {
+    TTempFolder folder;
+    const std::string tpl4 = "<chart>\r\nsymbol=EURUSD\r\n" + Pattern(3000, 11);
+    const std::string tpl5 = "\xFF\xFE" + Pattern(4000, 12);
+    const std::string wav = "RIFF" + Pattern(20000, 13);
+    const std::string ex4 = Pattern(1500, 14);
+    const std::string ex5 = Pattern(1600, 15);
+    const Text vendor = folder.MakeFolder(u"Aurora");
+    WriteTree(vendor, {{u"MQL4\\Indicators\\Aurora.ex4", ex4},
+                       {u"MQL5\\Indicators\\Aurora.ex5", ex5},
+                       {u"MQL5\\Profiles\\Templates\\Aurora.tpl", tpl5},
+                       {u"templates\\Aurora.tpl", tpl4},
+                       {u"Sounds\\Aurora Alert.wav", wav}});
+    const Text package = folder.Path() + u"Package";
+    const Text setup = folder.Path() + u"Aurora Setup.exe";
+
+    const ToolRun init = RunTool({u"--init", package, u"--from", vendor});
+    ASSERT_EQ(init.code, 0u) << Show(init);
+    EXPECT_EQ(init.err, "") << Show(init); // nothing left out, no finding
+    for (const std::string part :
+         {"  LIST (MetaTrader 4):\n  indicator   1 file, 1500 bytes\n"
+          "  template    1 file, 3024 bytes\n  sound       1 file, 20004 bytes\n"
+          "  LIST5 (MetaTrader 5):\n  indicator   1 file, 1600 bytes\n"
+          "  template    1 file, 4002 bytes\n  sound       1 file, 20004 bytes\n"
+          "  total       6 files, 50134 bytes",
+          "checks passed: 5 payloads"})
+        EXPECT_NE(init.out.find(part), std::string::npos) << part << "\n" << Show(init);
+    EXPECT_EQ(ReadFileBytes(package + u"\\LIST"), kBom +
+                                                      "indicator:aurora.ex4 Aurora.ex4\r\n"
+                                                      "sound:aurora_alert.wav Aurora Alert.wav\r\n"
+                                                      "template:aurora.tpl Aurora.tpl\r\n");
+    EXPECT_EQ(ReadFileBytes(package + u"\\LIST5"),
+              kBom + "indicator:aurora.ex5 Aurora.ex5\r\n"
+                     "template:aurora-2.tpl Aurora.tpl\r\n"
+                     "sound:aurora_alert.wav Aurora Alert.wav\r\n");
+    const ToolRun pack = RunTool({u"--package", package, u"--out", setup});
+    ASSERT_EQ(pack.code, 0u) << Show(pack);
+    EXPECT_EQ(pack.err, "") << Show(pack);
+
+    const Text mt4 = folder.MakeFolder(u"Program Files\\MT4 New");
+    folder.MakeFolder(u"Program Files\\MT4 New\\MQL4");
+    const Text mt4Old = folder.MakeFolder(u"Program Files\\MT4 Old");
+    const Text mt5 = folder.MakeFolder(u"Program Files\\MT5");
+    const Text mt4Data = folder.MakeFolder(u"Roaming\\A4");
+    const Text mt5Data = folder.MakeFolder(u"Roaming\\B5");
+    TextList origins, dataFolders;
+    origins.Add(mt4);
+    dataFolders.Add(mt4Data);
+    origins.Add(mt5);
+    dataFolders.Add(mt5Data);
+    TResourceModule module(setup);
+    ASSERT_TRUE(module.Get());
+    const TextList manifest = LoadManifest(module.Get());
+    const TextList manifest5 = LoadManifest(TPlatform::MT5, module.Get());
+    const TInstallRun run{.ManifestList = manifest,
+                          .Manifest5List = &manifest5,
+                          .OriginFolderList = origins,
+                          .DataFolderList = dataFolders,
+                          .Log = {},
+                          .Module = module.Get()};
+    const TInstallResult result = InstallCheckedFolders(
+        std::vector<TCheckedFolder>{
+            {mt4, TPlatform::MT4}, {mt4Old, TPlatform::MT4}, {mt5, TPlatform::MT5}},
+        run);
+    EXPECT_EQ(result.FilesMissing, 0);
+
+    ExpectFiles(mt4Data,
+                {{u"MQL4\\Indicators\\Aurora.ex4", ex4}, {u"templates\\Aurora.tpl", tpl4}});
+    ExpectFiles(mt4, {{u"MQL4\\Indicators\\Aurora.ex4", ex4},
+                      {u"Sounds\\Aurora Alert.wav", wav},
+                      {u"templates\\Aurora.tpl", tpl4}});
+    ExpectFiles(mt4Old, {{u"experts\\indicators\\Aurora.ex4", ex4},
+                         {u"Sounds\\Aurora Alert.wav", wav},
+                         {u"templates\\Aurora.tpl", tpl4}});
+    ExpectFiles(mt5Data, {{u"MQL5\\Indicators\\Aurora.ex5", ex5},
+                          {u"MQL5\\Profiles\\Templates\\Aurora.tpl", tpl5}});
+    ExpectFiles(mt5, {{u"MQL5\\Indicators\\Aurora.ex5", ex5},
+                      {u"MQL5\\Profiles\\Templates\\Aurora.tpl", tpl5},
+                      {u"Sounds\\Aurora Alert.wav", wav}});
+}
+
 // --- The edge rules --------------------------------------------------------------------
 
-// A vendor folder "Vendor Ltd" holding MQL4 with these files (none: no MQL4 folder) and
-// MQL5 with those (none: no MQL5 folder), and a package folder beside it, empty or holding
-// an older package.
+// A vendor folder "Vendor Ltd" holding MQL4 with these files (none: no MQL4 folder), MQL5
+// with those (none: no MQL5 folder) and beside them the files of `beside`, and a package
+// folder beside it, empty or holding an older package.
 struct TInitFolders {
     TTempFolder folder;
     Text vendor; // the folder holding MQL4 and MQL5
     Text package;
 
-    explicit TInitFolders(const TTree& files, bool olderPackage = false, const TTree& mql5 = {}) {
+    explicit TInitFolders(const TTree& files, bool olderPackage = false, const TTree& mql5 = {},
+                          const TTree& beside = {}) {
         vendor = folder.MakeFolder(u"Vendor Ltd");
+        WriteTree(vendor, beside);
         if (!files.empty())
             WriteTree(folder.MakeFolder(u"Vendor Ltd\\MQL4"), files);
         if (!mql5.empty())
@@ -235,7 +342,7 @@ struct TInitFolders {
 };
 
 const TTree kSmallVendor{
-    {u"Experts\\A.ex4", "expert"}, {u"Sounds\\alert.wav", "sound"}, {u"Readme.txt", "read me"}};
+    {u"Experts\\A.ex4", "expert"}, {u"Sounds\\alert.mp3", "sound"}, {u"Readme.txt", "read me"}};
 
 struct InitCase {
     std::string name;
@@ -246,6 +353,7 @@ struct InitCase {
     TTree package;             // the package folder afterwards
     TTree mql4 = kSmallVendor; // the vendor's MQL4 folder; empty: none
     TTree mql5 = {};           // the vendor's MQL5 folder; empty: none
+    TTree beside = {};         // files beside MQL4 and MQL5
 };
 
 const TTree kMql5Vendor{{u"Experts\\A.ex5", "expert 5"},
@@ -256,13 +364,11 @@ std::ostream& operator<<(std::ostream& os, const InitCase& c) {
     return os << c.name;
 }
 
-const std::string kBom = "\xEF\xBB\xBF";
-
 class InitEdges : public testing::TestWithParam<InitCase> {};
 
 TEST_P(InitEdges, ExitCodeMessagesAndPackage) {
     const InitCase& c = GetParam();
-    const TInitFolders folders(c.mql4, c.olderPackage, c.mql5);
+    const TInitFolders folders(c.mql4, c.olderPackage, c.mql5, c.beside);
     const ToolRun run = RunTool(c.args(folders));
     EXPECT_EQ(run.code, c.code) << Show(run);
     for (const std::string& part : c.errParts)
@@ -286,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::vector<Text>{u"--init", f.package, u"--from", f.vendor};
                  },
                  0,
-                 {"left out \"", "MQL4\\Sounds\\alert.wav\": the folder \"Sounds\" is not in",
+                 {"left out \"", "MQL4\\Sounds\\alert.mp3\": the folder \"Sounds\" is not in",
                   "MQL4\\Readme.txt\": directly in the MQL4 folder"},
                  {{u"APPINFO", "ProductName=Vendor Ltd"},
                   {u"LIST", kBom + "ea:a.ex4 A.ex4\r\n"},
@@ -358,11 +464,13 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::vector<Text>{u"--init", f.package, u"--from", f.vendor};
                  },
                  0,
-                 {"MQL5\\Profiles\\Templates\\t.tpl\": the folder \"Profiles\" is not in"},
+                 {},
                  {{u"APPINFO", "ProductName=Vendor Ltd"},
-                  {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\nservice:feed.ex5 Feed.ex5\r\n"},
+                  {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\ntemplate:t.tpl t.tpl\r\n"
+                                    "service:feed.ex5 Feed.ex5\r\n"},
                   {u"payload\\a.ex5", "expert 5"},
-                  {u"payload\\feed.ex5", "service"}},
+                  {u"payload\\feed.ex5", "service"},
+                  {u"payload\\t.tpl", "template"}},
                  {},
                  kMql5Vendor},
         InitCase{"MQL4 and MQL5 give both manifests, names unique across them",
@@ -389,11 +497,45 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {},
                  {{u"APPINFO", "ProductName=Vendor Ltd"},
-                  {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\nservice:feed.ex5 Feed.ex5\r\n"},
+                  {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\ntemplate:t.tpl t.tpl\r\n"
+                                    "service:feed.ex5 Feed.ex5\r\n"},
                   {u"payload\\a.ex5", "expert 5"},
-                  {u"payload\\feed.ex5", "service"}},
+                  {u"payload\\feed.ex5", "service"},
+                  {u"payload\\t.tpl", "template"}},
                  kSmallVendor,
-                 kMql5Vendor},
+                 kMql5Vendor,
+                 {{u"Sounds\\ping.wav", "not read"}}},
+        // Templates and sounds beside MQL4 and MQL5.
+        InitCase{"templates beside MQL5 alone are left out, sounds are taken",
+                 false,
+                 [](const TInitFolders& f) {
+                     return std::vector<Text>{u"--init", f.package, u"--from", f.vendor};
+                 },
+                 0,
+                 {"Vendor Ltd\\templates\\x.tpl\": a \"templates\" folder beside MQL5 only"},
+                 {{u"APPINFO", "ProductName=Vendor Ltd"},
+                  {u"LIST5", kBom + "ea:a.ex5 A.ex5\r\nsound:ping.wav Ping.wav\r\n"},
+                  {u"payload\\a.ex5", "expert 5"},
+                  {u"payload\\ping.wav", "wav"}},
+                 {},
+                 {{u"Experts\\A.ex5", "expert 5"}},
+                 {{u"templates\\x.tpl", "tpl"}, {u"Sounds\\Ping.wav", "wav"}}},
+        InitCase{"templates and sounds loose in MQL4, MetaTrader 4's templates beside it",
+                 false,
+                 [](const TInitFolders& f) {
+                     return std::vector<Text>{u"--init", f.package, u"--from", f.vendor};
+                 },
+                 0,
+                 {},
+                 {{u"APPINFO", "ProductName=Vendor Ltd"},
+                  {u"LIST", kBom + "template:a.tpl A.tpl\r\nsound:b.wav Media\\B.WAV\r\n"
+                                   "template:c.tpl Sub\\C.tpl\r\n"},
+                  {u"payload\\a.tpl", "a"},
+                  {u"payload\\b.wav", "b"},
+                  {u"payload\\c.tpl", "c"}},
+                 {{u"A.tpl", "a"}, {u"Extras\\Media\\B.WAV", "b"}},
+                 {},
+                 {{u"Templates\\Sub\\C.tpl", "c"}}},
         InitCase{"an MQL4 folder without a typed file gives no LIST",
                  false,
                  [](const TInitFolders& f) {

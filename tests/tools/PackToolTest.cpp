@@ -673,6 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and the one it has not named as such.
 TEST(ToolShow, PrintsTheManifestsOfEachKind) {
     const std::string list5 = "ea:ea1 Small.ex5\r\nservice:file1 Feed.ex5\r\n";
+    const std::string templatesAndSounds = "template:ea1 Small.tpl\r\nsound:file1 Small.wav\r\n";
     struct Case {
         std::string name;
         std::optional<std::string_view> list;
@@ -699,6 +700,13 @@ TEST(ToolShow, PrintsTheManifestsOfEachKind) {
          list5,
          {"Manifest (LIST): 2 entries", "MQL4\\Experts", "Manifest (LIST5): 2 entries",
           "MQL5\\Services"},
+         {"none, no files"}},
+        {"templates and sounds, the sounds for terminal folders only",
+         templatesAndSounds,
+         templatesAndSounds,
+         {"Small.tpl templates                     templates",
+          "Small.tpl MQL5\\Profiles\\Templates",
+          "Small.wav Sounds (terminal folder only) Sounds (terminal folder only)"},
          {"none, no files"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -716,8 +724,11 @@ TEST(ToolShow, PrintsTheManifestsOfEachKind) {
         EXPECT_EQ(PackageKindOf(module.Get()),
                   PackageKindFor(c.list.has_value(), c.list5.has_value()));
         if (c.list5) {
-            EXPECT_EQ(LoadManifest(TPlatform::MT5, module.Get()).Items(),
-                      (std::vector<Text>{u"ea:ea1 Small.ex5", u"service:file1 Feed.ex5"}));
+            std::vector<Text> lines;
+            for (size_t at = 0, end; (end = c.list5->find("\r\n", at)) != std::string::npos;
+                 at = end + 2)
+                lines.push_back(FromUtf8(c.list5->substr(at, end - at)));
+            EXPECT_EQ(LoadManifest(TPlatform::MT5, module.Get()).Items(), lines);
         }
     }
 }

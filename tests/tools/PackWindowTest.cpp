@@ -933,7 +933,7 @@ TEST_F(PackWindow, PagesAreChosenWithTheirButtons) {
     PumpUntil([] { return false; }, 300);
     EXPECT_LT(Differing(ScreenPixels(form_->Preview->Handle()), page1), 50u);
     // ORV_PACK_WINDOW_HOLD=SECONDS keeps the window on the display that long, for the
-    // README's picture of it.
+    // vendor's guide's picture of it (docs/pack-window.png).
     if (const char* hold = std::getenv("ORV_PACK_WINDOW_HOLD")) {
         Keys({VK_MENU, AccessKey(Field(u"ProductName").label)});
         PumpUntil([] { return false; }, std::atoi(hold) * 1000);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/release as a vendor downloads its bundle: what the zip holds (the two pairs of
-# executables for their machines, the guide, the example, checksums that hold) and the
-# same bytes from two runs, with the tool and the stub linked anew in between.
+# executables for their machines, the guide made from docs/vendor-guide.md with the files
+# it links to, the example, checksums that hold) and the same bytes from two runs, with
+# the tool and the stub linked anew in between.
 # Usage: release-test.sh SOURCE_DIR BUILD_ROOT WORK_DIR   (BUILD_ROOT holds win64/, win32/)
 set -euo pipefail
 root="$1" builds="$2" work="$3"
@@ -35,7 +36,8 @@ echo "two runs, relinked: the same $zip ($(stat -c %s "first/$zip") bytes)"
 expected="$(
     {
         printf '%s\n' OrvaneWizardStub.exe SHA256SUMS VENDOR-GUIDE.md orvane-pack.exe \
-            x86/OrvaneWizardStub.exe x86/orvane-pack.exe
+            x86/OrvaneWizardStub.exe x86/orvane-pack.exe \
+            pack-window.png preview-page3.png rebranded.png unattended.md
         (cd "$root/resources/sample" && find . -type f | sed 's|^\./|example/|')
     } | LC_ALL=C sort | sed "s|^|$name/|"
 )"
@@ -67,12 +69,21 @@ done
 
 guide=VENDOR-GUIDE.md
 head -1 "$guide" | grep -qF "Orvane Wizard $version" || fail "the guide does not name the version"
+# The guide is docs/vendor-guide.md whole, its title aside; the files it links to lie
+# beside it, the same bytes as in docs/, and every link of the bundle's pages resolves.
+tail -n +2 "$guide" | cmp -s - <(tail -n +2 "$root/docs/vendor-guide.md") ||
+    fail "the guide is not docs/vendor-guide.md"
+for file in pack-window.png preview-page3.png rebranded.png unattended.md; do
+    cmp -s "$file" "$root/docs/$file" || fail "$file is not docs/$file"
+done
+"$root/scripts/check-links" "$guide" unattended.md || fail "a link of the bundle's guide does not resolve in it"
 for part in "never been run" "x86\\OrvaneWizardStub.exe" "## The package folder" "## APPINFO" \
-    "signtool sign" "osslsigncode sign" "osslsigncode verify" "--company"; do
+    "signtool sign" "osslsigncode sign" "osslsigncode verify" "--company" "/SUPPRESSMSGBOXES"; do
     grep -qF -- "$part" "$guide" || fail "the guide lacks \"$part\""
 done
-for part in "![" "<!--" "orv_pack_wizard" "### "; do
-    ! grep -qF -- "$part" "$guide" || fail "the guide holds \"$part\" (not for vendors)"
+grep -qF -- "InstallerSwitches" unattended.md || fail "unattended.md lacks the package managers' values"
+for part in "<!--" "orv_pack_wizard" "](docs/" "](../"; do
+    ! grep -qF -- "$part" "$guide" unattended.md || fail "the bundle's guide holds \"$part\" (not for vendors)"
 done
 
 # The bundled tool names the version the bundle is named after.

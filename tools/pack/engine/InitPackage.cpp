@@ -7,6 +7,7 @@
 #include "base/Platform.h"
 #include "base/WinFile.h"
 
+#include <set>
 #include <windows.h>
 
 namespace {
@@ -74,7 +75,11 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
         if (mql5 || UpperCase(LastLevel(from)) == u"MQL4")
             productFolder = ExtractFileDir(from);
     }
-    const auto rootOf = [&](TPlatform platform) {
+    // Given the folder holding MQL4 and MQL5, its "templates" and "Sounds" are read too.
+    const bool readBeside = FolderExists(JoinPath(from, Text(MqlFolderName(roots[0].first))));
+    const auto rootOf = [&](TPlatform platform, bool beside) {
+        if (beside)
+            return from;
         for (const auto& [which, root] : roots)
             if (which == platform)
                 return root;
@@ -102,24 +107,36 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
     // Everything is read and planned before anything is written.
     std::vector<TVendorFile> files;
     std::vector<TLeftOut> links;
-    for (const auto& [platform, root] : roots) {
+    const auto collect = [&](const Text& root, const Text& relative, TPlatform platform,
+                             bool beside) {
         std::vector<TVendorFile> found;
         std::vector<TLeftOut> linked;
-        CollectFiles(root, Text(), found, linked);
+        CollectFiles(root, relative, found, linked);
         for (TVendorFile& file : found) {
             file.platform = platform;
+            file.beside = beside;
             files.push_back(std::move(file));
         }
         for (TLeftOut& link : linked) {
             link.platform = platform;
+            link.beside = beside;
             links.push_back(std::move(link));
         }
-    }
+    };
+    for (const auto& [platform, root] : roots)
+        collect(root, Text(), platform, false);
+    // Chart templates beside MQL4 are MetaTrader 4's (MetaTrader 5 keeps them below MQL5);
+    // sounds beside the two folders are for each platform read.
+    if (readBeside && FolderExists(JoinPath(from, u"templates")))
+        collect(from, u"templates", roots[0].first, true);
+    if (readBeside && FolderExists(JoinPath(from, u"Sounds")))
+        for (const auto& [platform, root] : roots)
+            collect(from, u"Sounds", platform, true);
     TPackagePlan plan = PlanPackage(files);
     plan.leftOut.insert(plan.leftOut.end(), links.begin(), links.end());
     for (const TLeftOut& file : plan.leftOut)
-        output.Err(u"orvane-pack: left out \"" + JoinPath(rootOf(file.platform), file.path) +
-                   u"\": " + file.reason);
+        output.Err(u"orvane-pack: left out \"" +
+                   JoinPath(rootOf(file.platform, file.beside), file.path) + u"\": " + file.reason);
     // The folders read, for messages: "C:\...\MQL4" and "C:\...\MQL5".
     Text read;
     for (const auto& [platform, root] : roots)
@@ -155,9 +172,12 @@ int RunInit(const TPackOptions& options, const TToolOutput& output) {
             removeOld(list);
         }
     }
+    std::set<Text> copied; // a file beside MQL4 and MQL5 may be named in both manifests
     for (const TPackageEntry& entry : plan.entries) {
-        const Text source = JoinPath(rootOf(entry.platform), entry.source);
+        const Text source = JoinPath(rootOf(entry.platform, entry.beside), entry.source);
         const Text target = JoinPath(payload, entry.resourceName);
+        if (!copied.insert(entry.resourceName).second)
+            continue;
         if (!CopyFileW(W(source), W(target), FALSE))
             throw Exception(
                 FormatText(u"Cannot copy \"%s\" to \"%s\". %s", {source, target, LastErrorText()}));

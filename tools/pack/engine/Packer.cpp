@@ -583,8 +583,11 @@ int RunShow(const Text& executable, const TToolOutput& output) {
                 continue;
             const TManifestEntry entry = ParseManifestLine(line);
             const auto payload = TryOpen(entry.resourceName, module.Get());
-            const auto folder = [](Text sub) {
-                return sub.empty() ? Text(u"(terminal folder)") : sub;
+            // Sounds are written into terminal folders only, not into their data folders.
+            const auto folder = [&entry](Text sub) {
+                if (sub.empty())
+                    return Text(u"(terminal folder)");
+                return WrittenIntoDataFolder(entry.type) ? sub : sub + u" (terminal folder only)";
             };
             TRow row{{Num(static_cast<uint64_t>(i + 1)), entry.type, UpperCase(entry.resourceName),
                       payload ? Num(payload->size) : Text(u"MISSING"), entry.fileName}};

@@ -44,14 +44,6 @@ Text InstallerFileName(TextView productName) {
 
 namespace {
 
-constexpr std::array<TextView, 12> kTypes5{u"ea",        u"file",    u"image",   u"include",
-                                           u"indicator", u"library", u"log",     u"preset",
-                                           u"project",   u"script",  u"service", u"other"};
-// MetaTrader 4's table: the same without "service".
-constexpr std::array<TextView, 11> kTypes{u"ea",        u"file",    u"image", u"include",
-                                          u"indicator", u"library", u"log",   u"preset",
-                                          u"project",   u"script",  u"other"};
-
 // The layouts a platform's terminal folders can have, each with the word the messages use.
 struct TLayoutOf {
     TextView label;
@@ -98,6 +90,32 @@ Text TypeList(TPlatform platform) {
 Text DescribeSubfolder(TextView subfolder) {
     return subfolder.empty() ? Text(u"the terminal folder itself") : Quoted(subfolder);
 }
+
+// Where a type puts a file in each layout of the platform, for messages: "\"MQL4\\Files\"
+// (new layout) and \"experts\\files\" (old layout)", or one folder for MetaTrader 5.
+Text DescribeTypeFolders(TextView type, std::span<const TLayoutOf> layouts, bool mt5) {
+    if (layouts.size() > 1 &&
+        std::all_of(layouts.begin(), layouts.end(), [&](const TLayoutOf& layout) {
+            return layout.subfolder(type) == layouts.front().subfolder(type);
+        }))
+        return DescribeSubfolder(layouts.front().subfolder(type)) + u" (both layouts)";
+    Text out;
+    for (const TLayoutOf& layout : layouts)
+        out += (out.empty() ? u"" : u" and ") + DescribeSubfolder(layout.subfolder(type)) +
+               (mt5 ? Text() : u" (" + Text(layout.label) + u" layout)");
+    return out;
+}
+
+// The kinds of file the terminal reads from one place only, by their extension.
+struct TPlacedKind {
+    TextView extension;
+    TextView type;
+    TextView what;
+    TextView uses; // what the terminal does with them from their folder
+};
+constexpr TPlacedKind kPlacedKinds[] = {
+    {u".tpl", u"template", u"a chart template", u"offers templates"},
+    {u".wav", u"sound", u"a sound", u"plays sounds"}};
 
 bool IsKnownType(TextView type, TPlatform platform) {
     const auto types = KnownManifestTypes(platform);
@@ -241,9 +259,14 @@ int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict) {
 }
 
 std::span<const TextView> KnownManifestTypes(TPlatform platform) {
-    if (platform == TPlatform::MT5)
-        return kTypes5;
-    return kTypes;
+    return ManifestTypes(platform);
+}
+
+std::optional<TextView> TypeForFileKind(TextView fileName) {
+    for (const TPlacedKind& kind : kPlacedKinds)
+        if (EndsWithIgnoringCase(fileName, kind.extension))
+            return kind.type;
+    return std::nullopt;
 }
 
 uint16_t PlatformMachine(TPlatform platform) {
@@ -511,11 +534,7 @@ TManifestReport CheckManifests(std::span<const TManifestFile> manifests, const T
                     return UpperCase(known) == loose;
                 });
                 if (near != types.end()) {
-                    Text instead;
-                    for (const TLayoutOf& layout : layouts)
-                        instead += (instead.empty() ? u"" : u" and ") +
-                                   DescribeSubfolder(layout.subfolder(*near)) +
-                                   (mt5 ? Text() : u" (" + Text(layout.label) + u" layout)");
+                    const Text instead = DescribeTypeFolders(*near, layouts, mt5);
                     out.push_back(Warning(
                         listFile, n,
                         u"the type " + Quoted(entry.type) + u" is not " + Quoted(*near) +
@@ -609,6 +628,22 @@ TManifestReport CheckManifests(std::span<const TManifestFile> manifests, const T
                     u"move the line to " + Text(ManifestResourceName(other)) + u", or list the " +
                         (mt5 ? u".ex5" : u".ex4") + u" build of the program here"));
             }
+            // A template or a sound under another type of the table lands where the terminal
+            // does not look for it, unless one of the package's programs loads it from there.
+            for (const TPlacedKind& kind : kPlacedKinds)
+                if (TypeForFileKind(entry.fileName) == kind.type && entry.type != kind.type &&
+                    IsKnownType(entry.type, platform))
+                    out.push_back(Warning(
+                        listFile, n,
+                        Quoted(entry.fileName) + u" is " + Text(kind.what) + u" (" +
+                            Text(kind.extension) + u"), but the type " + Quoted(entry.type) +
+                            u" puts it into " + DescribeTypeFolders(entry.type, layouts, mt5) +
+                            u": the terminal " + Text(kind.uses) + u" only from " +
+                            DescribeTypeFolders(kind.type, layouts, mt5),
+                        u"list it as " + Text(kind.type) + u":" + entry.resourceName + u" " +
+                            entry.fileName +
+                            u", unless a program of the package loads it "
+                            u"from where it is"));
             for (size_t k = 0; k < layouts.size(); ++k) {
                 Text target = layouts[k].subfolder(entry.type);
                 target += (target.empty() ? u"" : u"\\") + entry.fileName;

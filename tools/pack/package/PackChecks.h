@@ -38,9 +38,15 @@ int CheckExitCode(std::span<const TDiagnostic> diagnostics, bool strict);
 // A manifest's file in a package folder has the name of its resource (ManifestResourceName):
 // LIST or LIST5. Messages name the platforms by PlatformName (install/Manifest.h).
 
-// The types of a platform's type table, in the table's order: eleven for MetaTrader 4,
-// those and "service" for MetaTrader 5.
+// The types of a platform's type table, in the table's order (ManifestTypes): thirteen for
+// MetaTrader 4, those and "service" for MetaTrader 5.
 std::span<const TextView> KnownManifestTypes(TPlatform platform = TPlatform::MT4);
+
+// The type of the files the terminal reads from one place only, by the file name's
+// extension (letter case ignored): ".tpl" -> "template", ".wav" -> "sound"; nothing for any
+// other name. --init files them so, and the checks warn about such a file listed under
+// another type of the table.
+std::optional<TextView> TypeForFileKind(TextView fileName);
 
 // How a text file's bytes will be read, and what the vendor probably meant: UTF-8 without
 // a byte-order mark holding non-ASCII characters (read in the ANSI code page), UTF-16

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 
@@ -71,54 +72,100 @@ std::optional<Text> TypeForSubfolder(TextView folder, TPlatform platform) {
     return std::nullopt;
 }
 
+namespace {
+
+// A file's type and its file name below the type's folder, or the reason it has none.
+struct TPlacing {
+    std::optional<Text> type;
+    Text fileName;
+    Text reason;
+};
+
+TPlacing PlaceFile(const TVendorFile& file) {
+    const TextView path = file.path;
+    const size_t slash = path.find(u'\\');
+    if (file.beside) {
+        const Text folder = UpperCase(path.substr(0, slash));
+        const Text rest(slash == TextView::npos ? TextView() : path.substr(slash + 1));
+        if (folder == u"SOUNDS")
+            return {Text(u"sound"), rest, {}};
+        if (folder == u"TEMPLATES" && file.platform == TPlatform::MT4)
+            return {Text(u"template"), rest, {}};
+        if (folder == u"TEMPLATES")
+            return {std::nullopt,
+                    {},
+                    u"a \"templates\" folder beside MQL5 only: MetaTrader 5 takes its chart "
+                    u"templates from MQL5\\Profiles\\Templates"};
+        return {
+            std::nullopt, {}, u"beside MQL4 and MQL5 only \"templates\" and \"Sounds\" are read"};
+    }
+    // The deepest folder of the type table that holds the file.
+    for (size_t end = path.rfind(u'\\'); end != TextView::npos && end > 0;
+         end = path.rfind(u'\\', end - 1))
+        if (const auto type = TypeForSubfolder(path.substr(0, end), file.platform))
+            return {type, Text(path.substr(end + 1)), {}};
+    const Text below(slash == TextView::npos ? path : path.substr(slash + 1));
+    if (const auto kind = TypeForFileKind(path))
+        return {Text(*kind), below, {}};
+    if (slash == TextView::npos)
+        return {std::nullopt,
+                {},
+                u"directly in the " + Text(MqlFolderName(file.platform)) +
+                    (file.platform == TPlatform::MT5
+                         ? Text(u" folder: no type places a file there")
+                         : Text(u" folder: no type places a file there in both layouts"))};
+    return {std::nullopt,
+            {},
+            u"the folder \"" + Text(path.substr(0, slash)) + u"\" is not in the type table"};
+}
+
+} // namespace
+
 TPackagePlan PlanPackage(std::span<const TVendorFile> files) {
     std::vector<TVendorFile> sorted(files.begin(), files.end());
     std::sort(sorted.begin(), sorted.end(), [](const TVendorFile& a, const TVendorFile& b) {
         if (a.platform != b.platform)
             return a.platform < b.platform;
+        if (a.beside != b.beside)
+            return b.beside;
         const Text ua = UpperCase(a.path);
         const Text ub = UpperCase(b.path);
         return ua != ub ? ua < ub : a.path < b.path;
     });
 
     TPackagePlan plan;
-    std::set<Text> taken; // upper case
+    std::set<Text> taken;             // upper case
+    std::map<Text, Text> besideNamed; // a file beside MQL4 and MQL5 -> its resource
     for (const TVendorFile& file : sorted) {
-        const size_t slash = file.path.find(u'\\');
-        if (slash == Text::npos) {
-            plan.leftOut.push_back(
-                {file.path,
-                 u"directly in the " + Text(MqlFolderName(file.platform)) +
-                     (file.platform == TPlatform::MT5
-                          ? Text(u" folder: no type places a file there")
-                          : Text(u" folder: no type places a file there in both layouts")),
-                 file.platform});
+        const TPlacing placing = PlaceFile(file);
+        if (!placing.type) {
+            plan.leftOut.push_back({file.path, placing.reason, file.platform, file.beside});
             continue;
         }
-        const TextView folder = TextView(file.path).substr(0, slash);
-        const auto type = TypeForSubfolder(folder, file.platform);
-        if (!type) {
-            plan.leftOut.push_back(
-                {file.path, u"the folder \"" + Text(folder) + u"\" is not in the type table",
-                 file.platform});
-            continue;
-        }
-        const Text fileName = file.path.substr(slash + 1);
+        const Text& fileName = placing.fileName;
         if (const auto finding = CheckInstallFileName(fileName);
             finding && finding->severity == TSeverity::Error) {
-            plan.leftOut.push_back({file.path, finding->message, file.platform});
+            plan.leftOut.push_back({file.path, finding->message, file.platform, file.beside});
             continue;
         }
-        const Text wanted = NameFromFile(fileName.substr(fileName.find_last_of(u'\\') + 1));
         Text resource;
-        for (size_t n = 1;; ++n) {
-            resource = NumberedName(wanted, n);
-            const Text upper = UpperCase(resource);
-            if (!taken.contains(upper) && !IsWizardResourceName(upper) && !IsDeviceName(upper))
-                break;
+        if (const auto named = besideNamed.find(file.path);
+            file.beside && named != besideNamed.end()) {
+            resource = named->second;
+        } else {
+            const Text wanted = NameFromFile(fileName.substr(fileName.find_last_of(u'\\') + 1));
+            for (size_t n = 1;; ++n) {
+                resource = NumberedName(wanted, n);
+                const Text upper = UpperCase(resource);
+                if (!taken.contains(upper) && !IsWizardResourceName(upper) && !IsDeviceName(upper))
+                    break;
+            }
+            taken.insert(UpperCase(resource));
+            if (file.beside)
+                besideNamed.emplace(file.path, resource);
         }
-        taken.insert(UpperCase(resource));
-        plan.entries.push_back({*type, resource, fileName, file.path, file.size, file.platform});
+        plan.entries.push_back(
+            {*placing.type, resource, fileName, file.path, file.size, file.platform, file.beside});
     }
     return plan;
 }

@@ -13,19 +13,23 @@
 
 // The manifest type whose subfolder is "MQL4\<folder>" (MetaTrader 4's new layout) or
 // "MQL5\<folder>" (MetaTrader 5's layout): "Experts" gives "ea", MetaTrader 5's "Shared
-// Projects" "project"; letter case ignored; nothing for a folder that the platform's type
-// table does not know. Read from the type table itself, so the two never disagree.
+// Projects" "project" and "Profiles\Templates" "template"; letter case ignored; nothing for
+// a folder that the platform's type table does not know. Read from the type table itself,
+// so the two never disagree.
 std::optional<Text> TypeForSubfolder(TextView folder, TPlatform platform = TPlatform::MT4);
 
 // "MQL4" or "MQL5": the folder of a platform's programs.
 TextView MqlFolderName(TPlatform platform);
 
 // A file of the vendor's folder: its path below the MQL4 or MQL5 folder, "\" between
-// levels.
+// levels; or, beside them, below the folder that holds them ("templates\Aurora.tpl",
+// "Sounds\alert.wav"), where a terminal's data and installation folders keep chart
+// templates (MetaTrader 4) and sounds (both).
 struct TVendorFile {
     Text path;
     uint64_t size = 0;
     TPlatform platform = TPlatform::MT4; // MQL5: MetaTrader 5
+    bool beside = false;                 // path below the folder holding MQL4 and MQL5
 };
 
 // One file of the package: one line of LIST or LIST5 and one file of the payload folder.
@@ -36,12 +40,14 @@ struct TPackageEntry {
     Text source;       // TVendorFile::path
     uint64_t size = 0;
     TPlatform platform = TPlatform::MT4;
+    bool beside = false; // TVendorFile::beside
 };
 
 struct TLeftOut {
     Text path;   // TVendorFile::path
     Text reason; // why no manifest line can place it
     TPlatform platform = TPlatform::MT4;
+    bool beside = false; // TVendorFile::beside
 };
 
 struct TPackagePlan {
@@ -62,8 +68,16 @@ struct TPackagePlan {
 //    BANNER) and of Windows device names (CON, NUL, COM1, ...), which no payload file can
 //    bear.
 // So a name holds no space, no ":" and no "#" in front: the manifest splits it back and the
-// loader finds it. Files directly in the MQL4 or MQL5 folder, in a folder the type table
-// does not know, or with a file name the checks refuse are left out with the reason.
+// loader finds it.
+// A file's type is that of the deepest folder of the type table it lies in ("Experts",
+// MetaTrader 5's "Profiles\Templates"), its file name the path below that folder. A file
+// that no such folder holds (directly in MQL4 or MQL5, or in a folder the table does not
+// know) is filed by its kind (TypeForFileKind: a .tpl as template, a .wav as sound) under
+// its path below its first folder; a file beside MQL4 and MQL5 under "templates" is
+// MetaTrader 4's template, under "Sounds" its platform's sound, with its path below that
+// folder. A file beside both platforms' folders is listed in both manifests under one
+// resource. Other files, "templates" beside MQL5 alone, and file names the checks refuse
+// are left out with the reason.
 TPackagePlan PlanPackage(std::span<const TVendorFile> files);
 
 // The summary --init prints: per type in the type table's order, the number of files and
