@@ -149,8 +149,9 @@ Text FillPlaceholders(TextView text, std::initializer_list<TPlaceholder> values)
             const size_t close = text.find(u'}', i + 1);
             if (close != TextView::npos) {
                 const TextView name = text.substr(i + 1, close - i - 1);
-                const auto found = std::find_if(values.begin(), values.end(),
-                                                [&](const TPlaceholder& p) { return p.name == name; });
+                const auto found =
+                    std::find_if(values.begin(), values.end(),
+                                 [&](const TPlaceholder& p) { return p.name == name; });
                 if (found != values.end()) {
                     out += found->value;
                     i = close + 1;

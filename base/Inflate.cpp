@@ -87,9 +87,9 @@ constexpr uint16_t kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15
                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                  33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                  1025, 1537, 2049, 3073, 4097, 6145,  8193,  12289, 16385, 24577};
+constexpr uint16_t kDistBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                  33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistExtra[] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                   6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
@@ -135,7 +135,7 @@ bool FixedCodes(THuffman& lengths, THuffman& distances) {
 }
 
 bool DynamicCodes(TBitReader& r, THuffman& lengths, THuffman& distances) {
-    static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+    static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
     const int nlen = static_cast<int>(r.Take(5)) + 257;
     const int ndist = static_cast<int>(r.Take(5)) + 1;
@@ -212,8 +212,8 @@ std::optional<std::vector<uint8_t>> Inflate(std::span<const uint8_t> stream, siz
             continue;
         }
         THuffman lengths, distances;
-        if (type == 3 || !(type == 1 ? FixedCodes(lengths, distances)
-                                     : DynamicCodes(r, lengths, distances)))
+        if (type == 3 ||
+            !(type == 1 ? FixedCodes(lengths, distances) : DynamicCodes(r, lengths, distances)))
             return std::nullopt;
         if (!InflateCodes(r, lengths, distances, out, maxSize))
             return std::nullopt;
@@ -230,7 +230,7 @@ std::optional<std::vector<uint8_t>> Gunzip(std::span<const uint8_t> member, size
         return std::nullopt;
     size_t pos = 10;
     const size_t end = member.size() - 8; // the trailer
-    if (flags & 0x04) { // FEXTRA
+    if (flags & 0x04) {                   // FEXTRA
         if (pos + 2 > end)
             return std::nullopt;
         pos += 2 + (member[pos] | member[pos + 1] << 8);

@@ -47,8 +47,9 @@ bool StepFailsForTesting(TReplaceStep step) {
 constexpr DWORD kUntrustedMountPoint = 448;
 
 [[noreturn]] void RaiseCannotCreate(const Text& path, DWORD error) {
-    throw Exception(FillPlaceholders(Tx(TTextId::CannotCreateFile), {{u"File", FullPathName(path)}}) +
-                    u" " + SystemErrorMessage(error));
+    throw Exception(
+        FillPlaceholders(Tx(TTextId::CannotCreateFile), {{u"File", FullPathName(path)}}) + u" " +
+        SystemErrorMessage(error));
 }
 
 [[noreturn]] void RaiseWriteError(const Text& path, DWORD error) {

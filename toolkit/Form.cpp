@@ -402,7 +402,8 @@ TForm::TForm(TComponent* owner, const Text& caption, int clientWidth, int client
 }
 
 void TForm::SetRightToLeftLayout() {
-    SetWindowLongPtrW(handle_, GWL_EXSTYLE, GetWindowLongPtrW(handle_, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
+    SetWindowLongPtrW(handle_, GWL_EXSTYLE,
+                      GetWindowLongPtrW(handle_, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
 }
 
 void TForm::FitClientArea() {

@@ -80,9 +80,9 @@ bool ChooseRunLanguage(HMODULE module, const std::string& forced) {
                                      : FindLanguage(forced, languages);
     if (tag.empty())
         return false;
-    const std::span<const uint8_t> appinfo =
-        HasResource(module, u"appinfo") ? ResourceBytes(module, u"appinfo")
-                                        : std::span<const uint8_t>();
+    const std::span<const uint8_t> appinfo = HasResource(module, u"appinfo")
+                                                 ? ResourceBytes(module, u"appinfo")
+                                                 : std::span<const uint8_t>();
     SetCatalogue(LoadLanguageCatalogue(module, tag, appinfo));
     chosen = true;
     SetDialogCaptions({Tx(TTextId::CaptionWarning), Tx(TTextId::CaptionConfirm),

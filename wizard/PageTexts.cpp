@@ -182,11 +182,11 @@ TFinishedSummary SummarizeFinishedPage(std::span<const TDestinationEntry> entrie
         ++summary.CheckedCount;
     }
     if (!summary.LogLines.empty())
-        summary.LogLines.insert(summary.LogLines.begin(),
-                                ProductText(ForKind(kind, TTextId::FinishedHeading_MT4,
-                                                    TTextId::FinishedHeading_MT5,
-                                                    TTextId::FinishedHeading_Both),
-                                            branding));
+        summary.LogLines.insert(
+            summary.LogLines.begin(),
+            ProductText(ForKind(kind, TTextId::FinishedHeading_MT4, TTextId::FinishedHeading_MT5,
+                                TTextId::FinishedHeading_Both),
+                        branding));
     return summary;
 }
 
@@ -204,9 +204,9 @@ bool IsIdeographic(char16_t ch) {
 
 // Closing punctuation, small kana and the prolonged sound mark never begin a line.
 bool NoBreakBefore(char16_t ch) {
-    static constexpr TextView kClosing =
-        u"、。，．・：；？！ー）」』】〕〉》〗〙〛｝］｠”’ゝゞヽヾぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ々〻"
-        u"｡｣､･ｰｧｨｩｪｫｬｭｮｯ)]}.,:;!?%";
+    static constexpr TextView kClosing = u"、。，．・：；？！ー）」』】〕〉》〗〙〛｝］｠”’ゝゞヽヾ"
+                                         u"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ々〻"
+                                         u"｡｣､･ｰｧｨｩｪｫｬｭｮｯ)]}.,:;!?%";
     return kClosing.find(ch) != TextView::npos;
 }
 

@@ -172,7 +172,8 @@ Text SetupSwitchesHelp(TextView languages) {
            u"/LOG=\"file\"\twrite the run's log into this file (UTF-8)\r\n"
            u"/LANG=tag\tthe wizard's language instead of the display language's (de, pt-BR, "
            u"zh-Hant, ...)\r\n" +
-           (languages.empty() ? Text() : u"\tthis wizard's languages: " + Text(languages) + u"\r\n") +
+           (languages.empty() ? Text()
+                              : u"\tthis wizard's languages: " + Text(languages) + u"\r\n") +
            u"/HELP, /?\tthis list\r\n"
            u"\r\n"
            u"Exit codes: 0 installed; 1 could not start, nothing written; 2 cancelled before "

@@ -16,16 +16,17 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # A language's text as its file writes it (escapes kept).
 text() { grep -m1 "^$2=" "$src/resources/lang/$1.txt" | cut -d= -f2-; }
-# run LOCALE NAME ARGS...: the wizard unattended into C:\lang-NAME, its log in $work/NAME.log.
+# run LOCALE NAME ARGS...: the wizard unattended into C:\lang-NAME, its log in $work/NAME.log,
+# its exit code in $status. (Not in a command substitution: a wineserver that Wine starts
+# would keep its output open.)
 run() {
     local locale="$1" name="$2"
     shift 2
     rm -rf "$c/lang-$name" "$c/lang-$name.log"
-    local status=0
+    status=0
     LC_ALL="$locale" wine "$exe" /VERYSILENT "/DIR=C:\\lang-$name" "/LOG=C:\\lang-$name.log" "$@" \
         >/dev/null 2>&1 </dev/null || status=$?
     sed -e '1s/^\xEF\xBB\xBF//' -e 's/\r$//' "$c/lang-$name.log" >"$work/$name.log" 2>/dev/null || true
-    echo "$status"
 }
 # expect_words NAME TAG: the log of the run speaks the language: its first line is the
 # language's "Extracting" line, its last line before the outcome the language's "Done".
@@ -50,7 +51,7 @@ for pair in de_DE.UTF-8:de ja_JP.UTF-8:ja ar_SA.UTF-8:ar; do
         continue
     fi
     tested=$((tested + 1))
-    status=$(run "$locale" "$tag")
+    run "$locale" "$tag"
     [ "$status" = 0 ] || fail "$tag: exit code $status"
     expect_words "$tag" "$tag"
     echo "$tag: $(head -n 1 "$work/$tag.log")"
@@ -60,14 +61,14 @@ done
 # /LANG over the display language, in any letter case; English by its tag.
 other=$(ls "$src/resources/lang" | grep -v -x en.txt | head -n 1)
 other="${other%.txt}"
-status=$(run ja_JP.UTF-8 forced "/LANG=$(echo "$other" | tr '[:lower:]' '[:upper:]')")
+run ja_JP.UTF-8 forced "/LANG=$(echo "$other" | tr '[:lower:]' '[:upper:]')"
 [ "$status" = 0 ] || fail "/LANG=$other: exit code $status"
 expect_words forced "$other"
-status=$(run de_DE.UTF-8 english /LANG=en)
+run de_DE.UTF-8 english /LANG=en
 [ "$status" = 0 ] || fail "/LANG=en: exit code $status"
 expect_words english en
 # An unknown tag: exit code 1, nothing installed, the reason in the log.
-status=$(run de_DE.UTF-8 unknown /LANG=xx)
+run de_DE.UTF-8 unknown /LANG=xx
 [ "$status" = 1 ] || fail "/LANG=xx: exit code $status, not 1"
 [ ! -e "$c/lang-unknown" ] || fail "/LANG=xx installed"
 grep -q "Unknown language: /LANG=xx" "$work/unknown.log" || fail "/LANG=xx: $(cat "$work/unknown.log")"

@@ -82,8 +82,12 @@ TEST(CatalogueTest, DecodingAndFilling) {
         std::string_view escaped;
         Text decoded;
     } const cases[] = {
-        {"a\\nb", u"a\r\nb"},       {"a\\\\nb", u"a\\nb"},   {"a\\tb", u"a\\tb"},
-        {"end\\", u"end\\"},        {"\xC3\xBC", u"\u00FC"}, {"\xE6\x97\xA5", u"\u65E5"},
+        {"a\\nb", u"a\r\nb"},
+        {"a\\\\nb", u"a\\nb"},
+        {"a\\tb", u"a\\tb"},
+        {"end\\", u"end\\"},
+        {"\xC3\xBC", u"\u00FC"},
+        {"\xE6\x97\xA5", u"\u65E5"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
     };
     for (const Case& c : cases)
@@ -105,7 +109,8 @@ TEST(CatalogueTest, StoredLanguagesInCatalogueOrder) {
     const auto german = FindStoredLanguage(bytes, "de");
     ASSERT_TRUE(german);
     ASSERT_EQ(german->Texts.size(), 2u);
-    EXPECT_EQ(german->Texts[0], std::make_pair(TTextId::Page0Title, std::string("Vorbereitung...")));
+    EXPECT_EQ(german->Texts[0],
+              std::make_pair(TTextId::Page0Title, std::string("Vorbereitung...")));
     EXPECT_EQ(german->Texts[1], std::make_pair(TTextId::Page0Text2, std::string("\\nSuche")));
     const auto brazil = FindStoredLanguage(bytes, "PT-br");
     ASSERT_TRUE(brazil);

@@ -27,8 +27,8 @@ std::vector<uint8_t> Gzip(const std::vector<uint8_t>& bytes, const char* level) 
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
     }
-    const std::string command = "gzip " + std::string(level) + " -n -c '" + in.string() + "' > '" +
-                                in.string() + ".gz'";
+    const std::string command =
+        "gzip " + std::string(level) + " -n -c '" + in.string() + "' > '" + in.string() + ".gz'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<uint8_t> gz = ReadBytes(in.string() + ".gz");
     fs::remove(in);

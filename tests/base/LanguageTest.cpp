@@ -10,18 +10,18 @@ TEST(LanguageTest, WholeNameThenLanguageThenEnglish) {
         const char* locale; // as LCIDToLocaleName gives it for the language ID
         const char* chosen;
     } const cases[] = {
-        {"de-DE", "de"},         // 0x0407: the language
-        {"de-AT", "de"},         // 0x0C07
-        {"pt-BR", "pt-BR"},      // 0x0416: the whole name
-        {"pt-PT", "pt-PT"},      // 0x0816
-        {"PT-br", "pt-BR"},      // letter case does not matter
-        {"es-MX", "es"},         // 0x080A: the language without region before es-419
-        {"es-419", "es-419"},    // 0x580A
-        {"zh-CN", "zh-Hans"},    // 0x0804
-        {"zh-SG", "zh-Hans"},    // 0x1004
-        {"zh-TW", "zh-Hant"},    // 0x0404
-        {"zh-HK", "zh-Hant"},    // 0x0C04
-        {"zh-MO", "zh-Hant"},    // 0x1404
+        {"de-DE", "de"},      // 0x0407: the language
+        {"de-AT", "de"},      // 0x0C07
+        {"pt-BR", "pt-BR"},   // 0x0416: the whole name
+        {"pt-PT", "pt-PT"},   // 0x0816
+        {"PT-br", "pt-BR"},   // letter case does not matter
+        {"es-MX", "es"},      // 0x080A: the language without region before es-419
+        {"es-419", "es-419"}, // 0x580A
+        {"zh-CN", "zh-Hans"}, // 0x0804
+        {"zh-SG", "zh-Hans"}, // 0x1004
+        {"zh-TW", "zh-Hant"}, // 0x0404
+        {"zh-HK", "zh-Hant"}, // 0x0C04
+        {"zh-MO", "zh-Hant"}, // 0x1404
         {"zh-Hant-TW", "zh-Hant"},
         {"sr-Latn-RS", "sr-Latn"}, // 0x241A
         {"sr-Cyrl-RS", "en"},      // 0x281A: Latin never stands in for Cyrillic

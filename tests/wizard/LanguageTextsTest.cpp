@@ -113,7 +113,9 @@ TEST(LanguageTextsTest, WrapsToTheWidth) {
         {u"ああ「あ」", 60, TBreakRule::Ideographic, {u"ああ", u"「あ」"}},
         {u"日本MT4です", 80, TBreakRule::Ideographic, {u"日本MT4", u"です"}},
         // No breaks known: between characters, never before a combining mark.
-        {u"\u0E01\u0E34\u0E01\u0E34\u0E01", 20, TBreakRule::Dictionary,
+        {u"\u0E01\u0E34\u0E01\u0E34\u0E01",
+         20,
+         TBreakRule::Dictionary,
          {u"\u0E01\u0E34", u"\u0E01\u0E34", u"\u0E01"}},
     };
     for (const Case& c : cases) {

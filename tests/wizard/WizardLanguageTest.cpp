@@ -117,7 +117,8 @@ void ExpectPageFits(TMainForm& form, int page, const std::string& tag) {
     TLabel* labels[] = {form.Label_Title, form.Label_Text1, form.Label_Text2};
     for (int i = 0; i < 3; ++i) {
         TLabel* label = labels[i];
-        EXPECT_EQ(ToUtf8(Letters(label->Caption())), ToUtf8(Letters(texts[static_cast<size_t>(i)])));
+        EXPECT_EQ(ToUtf8(Letters(label->Caption())),
+                  ToUtf8(Letters(texts[static_cast<size_t>(i)])));
         if (tag != "en") {
             for (const Text& line : Lines(label->Caption())) {
                 EXPECT_LE(TextSize(label, DT_SINGLELINE, line).cx, label->Scale(kLabelWrapWidth))
@@ -129,8 +130,12 @@ void ExpectPageFits(TMainForm& form, int page, const std::string& tag) {
         const RECT r = ScreenRect(label);
         const SIZE ink = TextSize(label, 0);
         const RECT drawn{r.left, r.top, r.left + ink.cx, r.top + ink.cy};
-        std::vector<TWinControl*> others{form.CLB,           form.Log,           form.ProgressBar1,
-                                         form.CheckBox_RunMT4, form.Button_Browse, form.Button_SelectAll,
+        std::vector<TWinControl*> others{form.CLB,
+                                         form.Log,
+                                         form.ProgressBar1,
+                                         form.CheckBox_RunMT4,
+                                         form.Button_Browse,
+                                         form.Button_SelectAll,
                                          form.Button_MT4_Search_Cancel};
         for (TLabel* other : labels)
             if (other != label && !other->Caption().empty())
@@ -144,7 +149,8 @@ void ExpectPageFits(TMainForm& form, int page, const std::string& tag) {
                 o = {o.left, o.top, o.left + otherInk.cx, o.top + otherInk.cy};
                 // Mirrored: a label's text begins at its right edge.
                 if (GetWindowLongPtrW(other->Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL)
-                    o = {ScreenRect(other).right - otherInk.cx, o.top, ScreenRect(other).right, o.bottom};
+                    o = {ScreenRect(other).right - otherInk.cx, o.top, ScreenRect(other).right,
+                         o.bottom};
             }
             RECT mine = drawn;
             if (GetWindowLongPtrW(label->Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL)
@@ -245,8 +251,8 @@ TEST_F(WizardLanguageAtDpi, RightToLeftLanguagesAreMirrored) {
             for (int y = 0; y < 220; y += 7)
                 for (int x = 0; x < 165; ++x) {
                     const uint8_t* p = picture.bgrx.data() + (size_t(y) * picture.width + x) * 4;
-                    differing += GetPixel(screen, banner.left + x, banner.top + y) !=
-                                 RGB(p[2], p[1], p[0]);
+                    differing +=
+                        GetPixel(screen, banner.left + x, banner.top + y) != RGB(p[2], p[1], p[0]);
                 }
             ReleaseDC(nullptr, screen);
             EXPECT_EQ(differing, 0);
