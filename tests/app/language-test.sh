@@ -24,7 +24,7 @@ run() {
     shift 2
     rm -rf "$c/lang-$name" "$c/lang-$name.log"
     status=0
-    LC_ALL="$locale" wine "$exe" /VERYSILENT "/DIR=C:\\lang-$name" "/LOG=C:\\lang-$name.log" "$@" \
+    LC_ALL="$locale" wine "$exe" /VERYSILENT /SUPPRESSMSGBOXES "/DIR=C:\\lang-$name" "/LOG=C:\\lang-$name.log" "$@" \
         >/dev/null 2>&1 </dev/null || status=$?
     sed -e '1s/^\xEF\xBB\xBF//' -e 's/\r$//' "$c/lang-$name.log" >"$work/$name.log" 2>/dev/null || true
 }
@@ -82,7 +82,8 @@ grep -q "this wizard's languages: en, " "$c/lang-help.log" || fail "/HELP does n
 if [ -f "$src/resources/lang/ar.txt" ]; then
     LC_ALL=C.UTF-8 "$src/scripts/shoot-wizard" "$exe" "$work/en-shots" 1 >/dev/null
     LC_ALL=ar_SA.UTF-8 RTL=1 "$src/scripts/shoot-wizard" "$exe" "$work/ar-shots" 1 >/dev/null
-    read -r width height < <(identify -format '%w %h' "$work/en-shots/page1.png")
+    size=$(identify -format '%w %h' "$work/en-shots/page1.png")
+    width=${size% *} height=${size#* }
     border=$(((width - 534) / 2))
     top=$((height - 370 - border))
     # The picture above the banner labels: at the left in English, at the right in Arabic.
