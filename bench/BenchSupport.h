@@ -1,10 +1,11 @@
-// Small helpers the Windows benchmarks share: a clock, the median of a series, and the
-// removal of a folder tree between rounds.
+// Small helpers the Windows benchmarks share: a clock, the median of a series, the
+// removal of a folder tree between rounds and the load average.
 #pragma once
 
 #include "base/Text.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -43,4 +44,23 @@ inline void RemoveTree(const Text& folder) {
         FindClose(find);
     }
     RemoveDirectoryW(W(folder));
+}
+
+// The load average of the machine, "1 min, 5 min, 15 min", when the system shows it (Linux
+// under Wine, whose drive Z: is the root folder).
+inline std::string LoadAverage() {
+    const HANDLE file = CreateFileW(L"Z:\\proc\\loadavg", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "unknown";
+    char buffer[128] = {};
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
+    CloseHandle(file);
+    std::string text(buffer, read);
+    // The first three fields.
+    size_t end = 0;
+    for (int field = 0; field < 3 && end != std::string::npos; ++field)
+        end = text.find(' ', end + (field ? 1 : 0));
+    return end == std::string::npos ? "unknown" : text.substr(0, end);
 }

@@ -89,25 +89,6 @@ struct TWindowParts {
     double toRun = 0, run = 0, afterRun = 0, logIntoControl = 0, paint = 0;
 };
 
-// The load average of the machine, "1 min, 5 min, 15 min", when the system shows it (Linux
-// under Wine, whose drive Z: is the root folder).
-std::string LoadAverage() {
-    const HANDLE file = CreateFileW(L"Z:\\proc\\loadavg", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "unknown";
-    char buffer[128] = {};
-    DWORD read = 0;
-    ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
-    CloseHandle(file);
-    std::string text(buffer, read);
-    // The first three fields.
-    size_t end = 0;
-    for (int field = 0; field < 3 && end != std::string::npos; ++field)
-        end = text.find(' ', end + (field ? 1 : 0));
-    return end == std::string::npos ? "unknown" : text.substr(0, end);
-}
-
 // One run through a fresh wizard window: page 2 with the folders checked, Next, then the
 // message loop until the Log control shows "Done". Returns the seconds from the click.
 double RunWindow(const TServer& server, size_t& logCharacters, double& updateSeconds,

@@ -152,7 +152,8 @@ TDiscoveryFolders DecideDiscoveryFolders(const TDiscoverySources& sources) {
     return folders;
 }
 
-void PairDataFolders(const Text& root, TextList& dataFolders, TextList& originFolders) {
+void PairDataFolders(const Text& root, TextList& dataFolders, TextList& originFolders,
+                     const TOriginTranslation& translate) {
     if (!DirectoryExists(root))
         return;
     for (const TDirectoryEntry& entry : ListDirectoryEntries(root)) {
@@ -164,12 +165,27 @@ void PairDataFolders(const Text& root, TextList& dataFolders, TextList& originFo
         const Text originFile = root + name + u"\\origin.txt";
         if (!FileExistsAsFile(originFile))
             continue;
-        const Text originLine = ReadOriginLine(originFile);
+        Text originLine;
+        try {
+            originLine = ReadOriginLine(originFile);
+        } catch (const Exception&) {
+            // Another prefix's data folders are not this installation's to judge: one
+            // that cannot be read is passed over without a message.
+            if (!translate)
+                throw;
+            continue;
+        }
         if (originLine.empty())
             continue;
         // The first data folder, in listing order, that names an installation folder
         // keeps the pair.
         Text installFolder = IncludeTrailingDelimiter(originLine);
+        if (translate) {
+            std::optional<Text> translated = translate(installFolder);
+            if (!translated)
+                continue;
+            installFolder = IncludeTrailingDelimiter(*translated);
+        }
         if (originFolders.IndexOf(installFolder) >= 0)
             continue;
         dataFolders.Add(root + name + u"\\");

@@ -7,6 +7,9 @@
 #include "base/Text.h"
 #include "base/TextList.h"
 
+#include <functional>
+#include <optional>
+
 // What the discovery reads from the registry and the environment.
 struct TDiscoverySources {
     // ProgramFilesDir and AppData as the registry holds them (empty: the key is missing).
@@ -57,4 +60,10 @@ TDiscoveryFolders DecideDiscoveryFolders(const TDiscoverySources& sources);
 // The first data folder in listing order that names an installation folder keeps the
 // pair. An origin.txt that exists but cannot be read raises "Cannot open file" with its
 // full path and the system's reason; the pairs appended before it stay.
-void PairDataFolders(const Text& terminalDataRoot, TextList& dataFolders, TextList& originFolders);
+// With `translate` set (the data folders of another prefix), each installation folder is
+// given as translate makes it (that prefix's path as a path of this process) before it is
+// compared and kept; a folder it gives nothing for makes no pair, and an origin.txt that
+// cannot be read is passed over instead of raising.
+using TOriginTranslation = std::function<std::optional<Text>(const Text& originFolder)>;
+void PairDataFolders(const Text& terminalDataRoot, TextList& dataFolders, TextList& originFolders,
+                     const TOriginTranslation& translate = {});

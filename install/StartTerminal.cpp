@@ -1,5 +1,8 @@
 #include "StartTerminal.h"
+#include "base/Exception.h"
 #include "base/WinSystem.h"
+
+#include <vector>
 
 #include <exdisp.h>
 #include <objbase.h>
@@ -112,4 +115,21 @@ void StartDirectly(const Text& path, HWND owner) {
 void StartTerminal(const Text& path, HWND owner) {
     if (!StartThroughDesktopShell(path))
         StartDirectly(path, owner);
+}
+
+void StartUnixProgram(const Text& program, const Text& commandLine, const Text& folder) {
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(W(program), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : W(folder), &startup, &process))
+        throw Exception(FormatText(u"Cannot start \"%s\". %s",
+                                   {commandLine, SystemErrorMessage(GetLastError())}));
+    // Wine answers a Unix program with null handles; a Windows one gives real ones.
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
 }

@@ -21,3 +21,9 @@ void StartTerminal(const Text& path, HWND owner);
 bool StartThroughDesktopShell(const Text& path);
 // From this process, with its rights: ShellExecuteW, verb "open", normal show state.
 void StartDirectly(const Text& path, HWND owner);
+
+// Starts a Unix program under Wine (`program` is its path through drive Z:, `commandLine`
+// the whole command line, the program quoted first) in `folder`. Wine gives no handle of
+// such a process, so its end and outcome are not known here; a start that Wine refuses
+// raises an Exception with the system's reason.
+void StartUnixProgram(const Text& program, const Text& commandLine, const Text& folder);

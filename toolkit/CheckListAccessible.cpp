@@ -145,7 +145,10 @@ HRESULT TCheckListAccessible::get_accName(VARIANT child, BSTR* name) {
         const int entry = EntryOf(child);
         if (entry == kNone)
             return E_INVALIDARG;
-        const Text text = entry == kSelf ? list_->Caption() : list_->Item(entry);
+        Text text = entry == kSelf ? list_->Caption() : list_->Item(entry);
+        // A screen reader says the entry's label after its folder, as the list shows it.
+        if (entry != kSelf && !list_->ItemLabel(entry).empty())
+            text += u" " + list_->ItemLabel(entry);
         if (entry == kSelf && text.empty())
             return S_FALSE;
         return TextResult(text, name);

@@ -356,8 +356,20 @@ int TCheckListBox::Add(const Text& text) {
     if (index < 0)
         throw Exception(u"Out of memory while adding to the list");
     // The list box is not sorted: the entry goes to the end, where the control put it.
-    entries_.insert(entries_.begin() + index, TEntry{text});
+    entries_.insert(entries_.begin() + index, TEntry{text, {}});
     return static_cast<int>(index);
+}
+
+Text TCheckListBox::ItemLabel(int index) const {
+    return Contains(index) ? entries_[static_cast<size_t>(index)].label : Text();
+}
+
+void TCheckListBox::SetItemLabel(int index, const Text& label) {
+    if (!Contains(index) || entries_[static_cast<size_t>(index)].label == label)
+        return;
+    entries_[static_cast<size_t>(index)].label = label;
+    InvalidateItem(index);
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, handle_, OBJID_CLIENT, index + 1);
 }
 
 void TCheckListBox::Clear() {
@@ -471,18 +483,46 @@ bool TCheckListBox::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
         textRect.left += CheckAreaWidth();
         const bool selected = (draw->itemState & ODS_SELECTED) != 0;
         const Text text = Item(index);
+        const Text label = ItemLabel(index);
         SIZE extent{};
         HGDIOBJ oldFont = SelectObject(dc, FontForDpi());
         GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &extent);
+        // A label keeps its room at the right end when the text is too long for both: the
+        // text is then shortened in the middle of its path, so that the label and the end
+        // of the path (the folder's own name) stay readable.
+        SIZE labelExtent{};
+        if (!label.empty())
+            GetTextExtentPoint32W(dc, W(label), static_cast<int>(label.size()), &labelExtent);
+        const LONG labelRoom = label.empty() ? 0 : labelExtent.cx + Scale(10);
+        const bool shortened =
+            !label.empty() && textRect.left + Scale(2) + extent.cx + labelRoom > textRect.right;
+        const LONG textRight =
+            shortened ? std::max<LONG>(textRect.left + Scale(40), textRect.right - labelRoom)
+                      : textRect.right;
+        const LONG drawnWidth = std::min<LONG>(extent.cx, textRight - textRect.left - Scale(2));
         RECT highlight = textRect;
-        highlight.right = std::min<LONG>(textRect.right, textRect.left + extent.cx + Scale(4));
+        highlight.right = std::min<LONG>(textRight, textRect.left + drawnWidth + Scale(4));
         if (selected)
             FillRect(dc, &highlight, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         textRect.left += Scale(2);
-        DrawTextW(dc, W(text), static_cast<int>(text.size()), &textRect,
-                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        RECT pathRect = textRect;
+        pathRect.right = textRight;
+        // The system keeps the part after the last "\" whole: a trailing one is left out of
+        // a shortened path, so that part is the folder's name.
+        const size_t drawnLength =
+            shortened && text.size() > 1 && text.back() == u'\\' ? text.size() - 1 : text.size();
+        DrawTextW(dc, W(text), static_cast<int>(drawnLength), &pathRect,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (shortened ? DT_PATH_ELLIPSIS : 0));
+        if (!label.empty()) {
+            // After the highlight of the text, in the list's font, greyed.
+            RECT labelRect = textRect;
+            labelRect.left = highlight.right + Scale(6);
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+            DrawTextW(dc, W(label), static_cast<int>(label.size()), &labelRect,
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
         SelectObject(dc, oldFont);
         if ((draw->itemState & ODS_FOCUS) != 0)
             DrawFocusRect(dc, &highlight);

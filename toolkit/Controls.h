@@ -100,6 +100,10 @@ public:
     int Count() const;
     Text Item(int index) const;
     int Add(const Text& text);
+    // A short text drawn after the entry's text in grey (what the entry is, beside its
+    // path); the entry's text stays what Item gives. Empty: none.
+    Text ItemLabel(int index) const;
+    void SetItemLabel(int index, const Text& label);
     void Clear();
     bool Checked(int index) const;
     void SetChecked(int index, bool checked);
@@ -120,6 +124,7 @@ protected:
 private:
     struct TEntry {
         Text text;
+        Text label;
         bool checked = false;
     };
     bool Contains(int index) const { return index >= 0 && index < Count(); }

@@ -32,6 +32,13 @@ std::optional<Text> ChooseFolder(const TFolderPicker& picker, const Text& title,
     return picker ? picker(title) : BrowseForFolder(title, owner);
 }
 
+Text TMainForm::DestinationLabel(const Text& folder) const {
+    // A terminal of another Wine prefix is named with its prefix ("~/.mt5").
+    if (const TWinePrefix* prefix = OtherPrefixOfFolder(folder))
+        return prefix->Label;
+    return {};
+}
+
 void TMainForm::Button_BrowseClick(TComponent*) {
     // The picker is owned by the hidden application window: the wizard stays usable.
     const std::optional<Text> folder =

@@ -11,7 +11,7 @@ void TMainForm::FormCreate(TComponent*) {
     // how the texts name them.
     ReadPackageKind();
     WizardState.DestinationPlatforms.clear();
-    WizardState.SecondWalkFolder.clear();
+    WizardState.MoreWalkFolders.clear();
     ComposePageTexts(PageTexts, BrandingSettings, WizardState.PackageKind);
     ApplyBranding();
     ProgressBar1->SetRange(0, 26); // one step for each letter A to Z
@@ -44,7 +44,7 @@ void TMainForm::Button_NextClick(TComponent*) {
                 Text(TerminalProgramName(WizardState.RunTerminalPlatform, ReadFolderSigns(folder)));
             const DWORD attributes = GetFileAttributesW(W(path));
             if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-                StartTerminal(path, Handle());
+                StartTerminalOf(folder, path, Handle());
         }
         Close();
         return;
@@ -85,8 +85,8 @@ void TMainForm::FormClose(TComponent*) {
 }
 
 void TMainForm::TreeScannerSearchDone(TComponent*) {
-    // The end of the first of two walks: the second follows (Timer1Timer).
-    if (!WizardState.SecondWalkFolder.empty() && TreeScanner->Continue)
+    // The end of a walk that others follow (Timer1Timer).
+    if (!WizardState.MoreWalkFolders.empty() && TreeScanner->Continue)
         return;
     ProgressBar1->SetPosition(ProgressBar1->Max());
     SetWizardPage(PageWelcome);

@@ -1,7 +1,8 @@
 // The search while page 0 shows: the discovery's folders and pairs are decided at
 // start-up, then the timer starts the walk of the Program Files tree for terminal.exe (and
 // terminal64.exe, then a walk of the 64-bit Program Files folder, when the package has MT5
-// files), whose events fill the destination list and move the progress bar.
+// files), then of the other Wine prefixes' Program Files folders, whose events fill the
+// destination list and move the progress bar.
 #include "MainForm.h"
 #include "SetupSteps.h"
 #include "base/PathText.h"
@@ -16,6 +17,7 @@ void TMainForm::PrepareDiscovery() {
 
 int TMainForm::AddDestination(const Text& folder, TPlatform platform) {
     const int index = CLB->Add(folder);
+    CLB->SetItemLabel(index, DestinationLabel(folder));
     auto& platforms = WizardState.DestinationPlatforms;
     if (platforms.size() < static_cast<size_t>(index) + 1)
         platforms.resize(static_cast<size_t>(index) + 1, TPlatform::MT4);
@@ -48,15 +50,18 @@ void TMainForm::Timer1Timer(TComponent*) {
         AddDestination(pair.Folder, pair.Platform);
     TreeScanner->ScanTree();
 
-    // The second walk, of the 64-bit Program Files folder, unless the first was stopped
-    // (its Cancel, the main Cancel or the window's closing cleared Continue).
-    if (WizardState.SecondWalkFolder.empty() || !TreeScanner->Continue)
-        return;
-    WizardState.WalkFolder = WizardState.SecondWalkFolder;
-    WizardState.SecondWalkFolder.clear(); // its end is the end of the search
-    TreeScanner->SetInitialDirectory(WizardState.WalkFolder);
-    ProgressBar1->SetPosition(0);
-    TreeScanner->ScanTree();
+    // The further walks (the 64-bit Program Files folder, the other prefixes' Program
+    // Files folders), each with the bar from its start, unless a walk was stopped (its
+    // Cancel, the main Cancel or the window's closing cleared Continue).
+    while (!WizardState.MoreWalkFolders.empty() && TreeScanner->Continue) {
+        // Taken off the list before the walk: an empty list at the end of a walk is the
+        // end of the search.
+        WizardState.WalkFolder = WizardState.MoreWalkFolders.front();
+        WizardState.MoreWalkFolders.erase(WizardState.MoreWalkFolders.begin());
+        TreeScanner->SetInitialDirectory(WizardState.WalkFolder);
+        ProgressBar1->SetPosition(0);
+        TreeScanner->ScanTree();
+    }
 }
 
 void TMainForm::TreeScannerFileFound(TComponent*) {

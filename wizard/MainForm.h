@@ -60,6 +60,9 @@ public:
     void Button_BrowseClick(TComponent* Sender);
     void Button_SelectAllClick(TComponent* Sender);
     void CLBClickCheck(TComponent* Sender);
+    // The label the list shows after an entry's folder: what the entry is, composed here
+    // for every entry (empty: none).
+    Text DestinationLabel(const Text& folder) const;
     // Answers Browse in place of the system's folder picker when set.
     TFolderPicker FolderPicker;
 

@@ -2,6 +2,7 @@
 // which controls are shown.
 #include "Languages.h"
 #include "MainForm.h"
+#include "SetupSteps.h"
 #include "base/Catalogue.h"
 
 #include <optional>
@@ -103,10 +104,13 @@ void TMainForm::ShowPage(int32_t page) {
     if (c.nextCaption)
         Button_Next->SetCaption(Tx(*c.nextCaption));
 
-    // One checked folder: the check box that starts its terminal; two or more: their list.
+    // One checked folder: the check box that starts its terminal, unless it cannot be
+    // started (a terminal of another Wine prefix whose Wine was not found); two or more:
+    // their list.
     if (summary.CheckedCount == 1) {
-        CheckBox_RunMT4->SetVisible(true);
-        CheckBox_RunMT4->SetChecked(true);
+        const bool canStart = CanStartTerminalOf(summary.RunTerminalFolder);
+        CheckBox_RunMT4->SetVisible(canStart);
+        CheckBox_RunMT4->SetChecked(canStart);
     } else if (summary.CheckedCount >= 2) {
         Log->SetVisible(true);
         Log->SetScrollBars(TScrollStyle::Vertical);

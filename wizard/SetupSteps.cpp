@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "install/Payload.h"
+#include "install/StartTerminal.h"
 
 void ReadPackageKind() {
     WizardState.PackageKind = PackageKindOf(WizardResourceModule());
@@ -17,9 +18,19 @@ TDiscoveryFolders PrepareDiscoveryLists() {
     WizardState.WalkFolder = folders.ProgramFilesFolder;
     // An MT4 package walks as it always did: one tree, one mask.
     const bool mt5 = HasFilesFor(WizardState.PackageKind, TPlatform::MT5);
-    WizardState.SecondWalkFolder = mt5 ? folders.SecondStartFolder : Text();
+    WizardState.MoreWalkFolders.clear();
+    if (mt5 && !folders.SecondStartFolder.empty())
+        WizardState.MoreWalkFolders.push_back(folders.SecondStartFolder);
     PairDataFolders(folders.TerminalDataRoot, *WizardState.DataFolderList,
                     *WizardState.OriginFolderList);
+    // The terminals of the other Wine prefixes: their pairs after this prefix's, their
+    // walks after this prefix's walks. On Windows nothing is read.
+    WizardState.WinePrefixes = FindOtherPrefixes(ReadWineHost());
+    for (const TWinePrefix& prefix : WizardState.WinePrefixes) {
+        PairPrefixDataFolders(prefix, *WizardState.DataFolderList, *WizardState.OriginFolderList);
+        for (Text& folder : PrefixWalkFolders(prefix, mt5))
+            WizardState.MoreWalkFolders.push_back(std::move(folder));
+    }
     return folders;
 }
 
@@ -40,6 +51,33 @@ std::vector<TCheckedFolder> ListedPairs() {
             listed.push_back({origins[k], platform});
     }
     return listed;
+}
+
+const TWinePrefix* OtherPrefixOfFolder(const Text& folder) {
+    std::vector<Text> folders;
+    for (const TWinePrefix& prefix : WizardState.WinePrefixes)
+        folders.push_back(prefix.Folder);
+    const int index = PrefixIndexOfFolder(folder, folders);
+    return index >= 0 ? &WizardState.WinePrefixes[static_cast<size_t>(index)] : nullptr;
+}
+
+bool CanStartTerminalOf(const Text& folder) {
+    const TWinePrefix* prefix = OtherPrefixOfFolder(folder);
+    return !prefix || !prefix->Wine.empty();
+}
+
+void StartTerminalOf(const Text& folder, const Text& program, HWND owner) {
+    const TWinePrefix* prefix = OtherPrefixOfFolder(folder);
+    if (!prefix) {
+        StartTerminal(program, owner);
+        return;
+    }
+    // A Unix process: env sets the prefix for the Wine it starts. Wine runs a Unix program
+    // given by its Z: path.
+    const Text env = u"Z:\\usr\\bin\\env";
+    if (const std::optional<Text> command =
+            PrefixStartCommandLine(env, prefix->Folder, prefix->Wine, program))
+        StartUnixProgram(env, *command, ExtractFileDir(program));
 }
 
 Text FoundTerminalFolder(const Text& fileFound) {

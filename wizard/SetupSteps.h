@@ -8,6 +8,7 @@
 
 #include "discovery/Discovery.h"
 #include "discovery/TreeScan.h"
+#include "discovery/WinePrefixes.h"
 #include "install/Installer.h"
 
 #include <optional>
@@ -30,6 +31,16 @@ void SetTerminalMasks(TTreeScanner& scanner, TPackageKind kind);
 // The discovery's pairs listed when the search starts, in pair order, each installation
 // folder with the platform of its pair: those the package has files for.
 std::vector<TCheckedFolder> ListedPairs();
+
+// The other Wine prefix that holds the folder, or nullptr (a folder of this prefix, or any
+// folder on Windows).
+const TWinePrefix* OtherPrefixOfFolder(const Text& folder);
+// Whether Finish can start the terminal of the folder: always in this prefix; in another
+// prefix when its Wine was found.
+bool CanStartTerminalOf(const Text& folder);
+// Starts the terminal program of the folder: as StartTerminal does in this prefix; in
+// another prefix as the Unix process "env WINEPREFIX=<prefix> <its wine> <program>".
+void StartTerminalOf(const Text& folder, const Text& program, HWND owner);
 
 // The folder of a terminal program the walk found, with a trailing delimiter: the entry
 // the destination list gets unless an equal one (ignoring letter case) is there, and then

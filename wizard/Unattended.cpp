@@ -252,8 +252,12 @@ private:
                         add(folder, *platform);
                 };
                 try {
-                    // The Program Files tree, then the 64-bit one when it is walked too.
-                    for (const Text& start : {found.StartFolder, WizardState.SecondWalkFolder}) {
+                    // The Program Files tree, then the further walks of the window's
+                    // search (the 64-bit one, the other Wine prefixes').
+                    std::vector<Text> starts = {found.StartFolder};
+                    starts.insert(starts.end(), WizardState.MoreWalkFolders.begin(),
+                                  WizardState.MoreWalkFolders.end());
+                    for (const Text& start : starts) {
                         if (start.empty())
                             continue;
                         scanner.SetInitialDirectory(start);

@@ -6,6 +6,7 @@
 #include "BrandingSettings.h"
 #include "PageTexts.h"
 #include "base/TextList.h"
+#include "discovery/WinePrefixes.h"
 #include "install/Manifest.h"
 
 #include <functional>
@@ -23,9 +24,12 @@ struct TWizardState {
     // The Program Files folder the discovery decided on: the progress bar follows the
     // first letters of its subfolders during the walk.
     Text ProgramFilesFolder;
-    // The 64-bit Program Files folder, walked after the first one when the package has MT5
-    // files; empty: no second walk (none left, or the first walk covers it).
-    Text SecondWalkFolder;
+    // The folders walked after the first one, in order: the 64-bit Program Files folder when
+    // the package has MT5 files (unless the first walk covers it), then the Program Files
+    // folders of the other Wine prefixes. Each walk takes its folder off the front.
+    std::vector<Text> MoreWalkFolders;
+    // The other Wine prefixes found at start-up (none on Windows).
+    std::vector<TWinePrefix> WinePrefixes;
     // The folder the running walk started from, whose subfolders move the progress bar.
     Text WalkFolder;
     // The platform of each entry of the destination list, by index (AddDestination).

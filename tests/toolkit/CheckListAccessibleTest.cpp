@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -387,4 +388,64 @@ TEST_F(CheckListAccessible, EntriesAndChecksAreWhatTheControlHoldsAndShows) {
     list_->SetChecked(1, true);
     Settle();
     expectShown({u"G:\\New Terminal\\", u"H:\\"}, {false, true});
+}
+
+namespace {
+
+// Pixels of the grey text colour in an entry's row from x = `from` to its right end, as
+// the screen shows them.
+int GreyPixels(HWND list, int index, int from) {
+    RECT item{};
+    SendMessageW(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+    const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
+    HDC dc = GetDC(list);
+    int count = 0;
+    for (int y = item.top; y < item.bottom; ++y)
+        for (int x = std::max<int>(from, item.left); x < item.right; ++x)
+            count += GetPixel(dc, x, y) == grey ? 1 : 0;
+    ReleaseDC(list, dc);
+    return count;
+}
+
+} // namespace
+
+// A label is drawn after its entry's text in grey and said after it, while the entry's
+// text stays what Item gives; a text too long for both keeps the label at the right end.
+TEST_F(CheckListAccessible, LabelsAreDrawnAndSaidAfterTheTextWhichStaysAsItIs) {
+    const HWND list = list_->Handle();
+    // Tall enough for a fifth entry.
+    SetWindowPos(list, nullptr, 0, 0, 260, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT client{};
+    GetClientRect(list, &client);
+    const Text longText = u"Z:\\home\\trader\\.local\\share\\bottles\\bottles\\Trading\\drive_c\\"
+                          u"Program Files (x86)\\MetaTrader 4\\";
+    EXPECT_EQ(list_->Add(longText), 4);
+    list_->SetItemLabel(3, u"~/.mt5");
+    list_->SetItemLabel(4, u"~/Trading");
+    list_->SetItemLabel(9, u"nothing"); // no such entry: nothing changes
+    Settle();
+    UpdateWindow(list);
+    EXPECT_EQ(list_->Item(3), u"F:\\");
+    EXPECT_EQ(list_->ItemLabel(3), u"~/.mt5");
+    EXPECT_EQ(list_->Item(4), longText);
+    EXPECT_EQ(list_->ItemLabel(9), u"");
+    EXPECT_EQ(ControlEntries(list)[3], u"F:\\");
+    EXPECT_EQ(Name(4), u"F:\\ ~/.mt5");
+    EXPECT_EQ(Name(5), longText + u" ~/Trading");
+    EXPECT_EQ(Name(3), entries_[2]);
+    // Grey only where a label is: after "F:\" and at the right end of the long entry
+    // (whose row the list shows).
+    RECT last{};
+    SendMessageW(list, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&last));
+    ASSERT_LE(last.bottom, client.bottom);
+    EXPECT_GT(GreyPixels(list, 3, list_->CheckAreaWidth() + 20), 0);
+    EXPECT_GT(GreyPixels(list, 4, client.right - 50), 0);
+    EXPECT_EQ(GreyPixels(list, 2, 0), 0);
+    EXPECT_EQ(GreyPixels(list, 0, 0), 0);
+    // Taken away again.
+    list_->SetItemLabel(3, u"");
+    Settle();
+    UpdateWindow(list);
+    EXPECT_EQ(GreyPixels(list, 3, 0), 0);
+    EXPECT_EQ(Name(4), u"F:\\");
 }

@@ -264,7 +264,10 @@ void ShootPages(const TExampleComputer& computer, int lastPage, const TPageSink&
     }
     WizardState.ProgramFilesFolder = computer.programFiles;
     WizardState.WalkFolder = computer.programFiles;
-    WizardState.SecondWalkFolder.clear(); // the one walk finds the MT5 terminal too
+    // The one walk finds the MT5 terminal too; the example computer has no other Wine
+    // prefixes.
+    WizardState.MoreWalkFolders.clear();
+    WizardState.WinePrefixes.clear();
     form->TreeScanner->SetInitialDirectory(computer.programFiles);
     const HWND window = form->Handle();
     if (placement) {
