@@ -3,17 +3,24 @@
 // Builds (once) a deterministic tree shaped like a Program Files folder: about 20,000
 // directories and 150,000 files, mixed-case vendor folders, a few terminal.exe, hidden and
 // system folders, depth up to 8. Then walks it, alternating, with the scanner (mask
-// "terminal.exe", messages pumped, events counted), a raw walker (one FindFirstFileExW
-// listing per directory, explicit stack, no sorting, no pumping), the raw walker with the
-// scanner's message pump per directory, the raw walker on several threads, a walker that
-// reads directories through handles, and a second scanner series (printed as "without
-// read-ahead", the name the scripts read), and prints the medians, their ratios, the
-// longest time between two message pumps and the memory figures.
+// "terminal.exe", messages pumped, events counted, its read-ahead as the processors of the
+// process decide), a raw walker (one FindFirstFileExW listing per directory, explicit
+// stack, no sorting, no pumping), the raw walker with the scanner's message pump per
+// directory, the raw walker on several threads, a walker that reads directories through
+// handles, and the scanner without read-ahead, and prints the medians, their ratios, the
+// longest time between two message pumps, what the read-ahead did, how soon a cancelled
+// walk ends and the memory figures.
 //
 // Usage: tree_scan_bench [tree folder] [runs]
 //   The tree folder defaults to %TEMP%\orv-treescan-bench; runs defaults to 7.
-// Usage: tree_scan_bench tree-folder --one raw|pumped|parallel|scanner|sequential
+// Usage: tree_scan_bench tree-folder --one raw|pumped|parallel|scanner|sequential|ahead
 //   One timed walk of one variant (scripts/bench-treescan's cold runs).
+// Usage: tree_scan_bench tree-folder --ratios runs
+//   One untimed raw walk, then the given number of rounds of the raw walker, the scanner,
+//   the parallel raw walker and the scanner without read-ahead (and, where the processors
+//   give the scanner no read-ahead, the scanner with one worker: "ahead"), each round
+//   beginning with the next variant; prints "<variant> <seconds> <directories>" per walk
+//   (scripts/bench-treescan runs it pinned to 2, 4 and 8 processors and unpinned).
 
 #include "base/Text.h"
 #include "discovery/TreeScan.h"
@@ -301,6 +308,17 @@ WalkCounts PumpedRawWalk(const std::wstring& root) {
     return RawWalk(root, true);
 }
 
+// The processors this process may run on (its affinity).
+unsigned Processors() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &process, &system);
+    unsigned count = 0;
+    for (; process; process &= process - 1)
+        ++count;
+    return count;
+}
+
 // Threads of the parallel raw walker: the number of processors, at least 2, at most 8 (the
 // choice the scanner's read-ahead made, before it went).
 unsigned ParallelThreads() {
@@ -475,6 +493,11 @@ void MeasurePrimitives(const std::wstring& root, const std::vector<std::wstring>
     };
     const double handle = handleListing(FileIdBothDirectoryInfo);
     const double full = handleListing(FileFullDirectoryInfo);
+    const double attributes =
+        PerCall(static_cast<unsigned>(sample.size()), [&, i = size_t(0)]() mutable {
+            WIN32_FILE_ATTRIBUTE_DATA info;
+            GetFileAttributesExW(sample[i++ % sample.size()].c_str(), GetFileExInfoStandard, &info);
+        });
     const double identity =
         PerCall(static_cast<unsigned>(sample.size()), [&, i = size_t(0)]() mutable {
             const HANDLE h =
@@ -497,6 +520,9 @@ void MeasurePrimitives(const std::wstring& root, const std::vector<std::wstring>
             L"us; CompareStringW %.2f us\n",
             sample.size(), all * 1e6, named * 1e6, wild * 1e6, handle * 1e6, full * 1e6,
             identity * 1e6, compare * 1e6);
+    wprintf(L"per directory: GetFileAttributesExW (the read-ahead's check of a listing made "
+            L"ahead) %.1f us\n",
+            attributes * 1e6);
     (void)root;
 }
 
@@ -549,6 +575,10 @@ double TimerGap(TTreeScanner& scanner, const std::wstring& root) {
 int OneWalk(const std::wstring& root, const std::wstring& variant) {
     TTreeScanner scanner(nullptr);
     scanner.SetFileMask(u"terminal.exe");
+    if (variant == L"sequential")
+        scanner.SetReadAheadThreads(0);
+    else if (variant == L"ahead")
+        scanner.SetReadAheadThreads(std::max(1u, Processors() - 1));
     const double start = Now();
     unsigned directories = 0;
     if (variant == L"raw") {
@@ -557,7 +587,7 @@ int OneWalk(const std::wstring& root, const std::wstring& variant) {
         directories = PumpedRawWalk(root).directories;
     } else if (variant == L"parallel") {
         directories = ParallelRawWalk(root, ParallelThreads()).directories;
-    } else if (variant == L"scanner" || variant == L"sequential") {
+    } else if (variant == L"scanner" || variant == L"sequential" || variant == L"ahead") {
         directories = ScannerWalk(scanner, root).counts.directories;
     } else {
         fwprintf(stderr, L"unknown variant: %ls\n", variant.c_str());
@@ -565,6 +595,79 @@ int OneWalk(const std::wstring& root, const std::wstring& variant) {
     }
     wprintf(L"%ls %.6f %u\n", variant.c_str(), Now() - start, directories);
     return 0;
+}
+
+// The quick series of scripts/bench-treescan: see the usage above.
+int Ratios(const std::wstring& root, unsigned runs) {
+    std::vector<std::wstring> variants{L"raw", L"scanner", L"parallel", L"sequential"};
+    if (TTreeScanner::DefaultReadAheadThreads(Processors()) == 0)
+        variants.push_back(L"ahead");
+    RawWalk(root);
+    for (unsigned run = 0; run < runs; ++run) {
+        for (size_t k = 0; k < variants.size(); ++k) {
+            if (const int failed = OneWalk(root, variants[(run + k) % variants.size()]))
+                return failed;
+        }
+    }
+    fflush(stdout);
+    return 0;
+}
+
+// A walk cancelled when the walk reaches its 5,000th directory: how long ScanTree takes to
+// return after Continue was cleared, its workers ended (they are joined before it returns).
+void MeasureCancellation(const std::wstring& root) {
+    TTreeScanner scanner(nullptr);
+    scanner.SetFileMask(u"terminal.exe");
+    scanner.SetInitialDirectory(FromW(root.c_str()));
+    unsigned directories = 0;
+    double cleared = 0;
+    scanner.OnDirectoryFound = [&](TComponent*) {
+        if (++directories == 5000) {
+            scanner.Continue = false;
+            cleared = Now();
+        }
+    };
+    scanner.ScanTree();
+    const double returned = Now();
+    const ReadAheadFigures figures = scanner.LastReadAheadFigures();
+    wprintf(L"  cancelled walk (Continue cleared at directory 5000): ScanTree returned %.2f ms "
+            L"later, its %u read-ahead threads ended; %zu listings made ahead for nothing\n",
+            (returned - cleared) * 1e3, scanner.ReadAheadThreads(), figures.dropped);
+}
+
+// What one walk adds to the process, without read-ahead and with the default read-ahead:
+// private bytes (committed memory; under Wine a thread's whole stack, 1 MiB, is committed)
+// and the working set, sampled every 64 directories, against the moment before the walk.
+void MeasureWalkMemory(const std::wstring& root) {
+    double added[2][2] = {};
+    unsigned threads = 0;
+    for (const bool ahead : {false, true}) {
+        TTreeScanner scanner(nullptr);
+        scanner.SetFileMask(u"terminal.exe");
+        if (!ahead)
+            scanner.SetReadAheadThreads(0);
+        threads = ahead ? scanner.ReadAheadThreads() : threads;
+        scanner.SetInitialDirectory(FromW(root.c_str()));
+        const PROCESS_MEMORY_COUNTERS before = Memory();
+        SIZE_T privateBytes = before.PagefileUsage;
+        SIZE_T workingSet = before.WorkingSetSize;
+        unsigned directories = 0;
+        scanner.OnDirectoryFound = [&](TComponent*) {
+            if (++directories % 64 == 0) {
+                const PROCESS_MEMORY_COUNTERS now = Memory();
+                privateBytes = std::max(privateBytes, now.PagefileUsage);
+                workingSet = std::max(workingSet, now.WorkingSetSize);
+            }
+        };
+        scanner.ScanTree();
+        added[ahead][0] = KiB(privateBytes - before.PagefileUsage);
+        added[ahead][1] =
+            KiB(workingSet > before.WorkingSetSize ? workingSet - before.WorkingSetSize : 0);
+    }
+    wprintf(L"        one walk adds, at most: without read-ahead %.0f KiB private bytes, %.0f KiB "
+            L"working set; with %u read-ahead threads %.0f KiB private bytes, %.0f KiB working "
+            L"set\n",
+            added[0][0], added[0][1], threads, added[1][0], added[1][1]);
 }
 
 } // namespace
@@ -590,6 +693,14 @@ int wmain(int argc, wchar_t** argv) {
             return 2;
         }
         return OneWalk(root, argv[3]);
+    }
+    if (argc > 3 && std::wstring(argv[2]) == L"--ratios") {
+        if (!MarkerPresent(tree)) {
+            fwprintf(stderr, L"no complete tree in %ls: run the benchmark warm first\n",
+                     tree.c_str());
+            return 2;
+        }
+        return Ratios(root, static_cast<unsigned>(std::max(1, _wtoi(argv[3]))));
     }
     const unsigned runs = argc > 2 ? std::max(5, _wtoi(argv[2])) : 7;
 
@@ -630,11 +741,10 @@ int wmain(int argc, wchar_t** argv) {
 
     std::vector<double> rawTimes, scanTimes, handleTimes, parallelTimes, sequentialTimes,
         pumpedTimes;
-    // The scanner lists on the calling thread alone since the read-ahead went: the line
-    // "without read-ahead" is a second series of the same scanner (a second instance),
-    // which shows how far two series of one program lie apart.
+    // The second scanner series: the scanner without read-ahead.
     TTreeScanner sequential(nullptr);
     sequential.SetFileMask(u"terminal.exe");
+    sequential.SetReadAheadThreads(0);
     double longestGap = 0;
     SIZE_T peakDuringWalk = 0;
     for (unsigned run = 0; run < runs; ++run) {
@@ -682,7 +792,8 @@ int wmain(int argc, wchar_t** argv) {
             pumpedMedian, pumpedMedian * perDirectory);
     wprintf(L"  parallel raw walker (%u threads)        %7.3f s  (%.1f us per directory)\n",
             threads, parallelMedian, parallelMedian * perDirectory);
-    wprintf(L"  TTreeScanner, second series            %7.3f s  (%.1f us per directory)\n",
+    wprintf(L"  TTreeScanner, second series (without read-ahead) %7.3f s  (%.1f us per "
+            L"directory)\n",
             sequentialMedian, sequentialMedian * perDirectory);
     wprintf(L"  scanner / raw walker: %.3f\n", scanMedian / rawMedian);
     wprintf(L"  scanner / parallel raw walker: %.3f\n", scanMedian / parallelMedian);
@@ -690,6 +801,14 @@ int wmain(int argc, wchar_t** argv) {
     wprintf(L"  raw walker with the pump / raw walker: %.3f\n", pumpedMedian / rawMedian);
     wprintf(L"  scanner without read-ahead / raw walker with the pump: %.3f\n",
             sequentialMedian / pumpedMedian);
+    wprintf(L"  scanner / raw walker (%u processors): %.3f\n", Processors(),
+            scanMedian / rawMedian);
+    const ReadAheadFigures ahead = scanner.LastReadAheadFigures();
+    wprintf(L"  read-ahead of the default scanner: %u threads (of %u processors); last walk: "
+            L"%zu listings handed over, %zu directories listed by the walk itself, %zu found "
+            L"changed, %zu made for nothing, at most %zu ahead\n",
+            scanner.ReadAheadThreads(), Processors(), ahead.hits, ahead.misses, ahead.relisted,
+            ahead.dropped, ahead.mostAhead);
     wprintf(L"  per directory over the raw walker: the pump %.1f us, the scanner's own work "
             L"%.1f us\n",
             (pumpedMedian - rawMedian) * perDirectory,
@@ -697,6 +816,7 @@ int wmain(int argc, wchar_t** argv) {
     wprintf(L"  longest time between two pumps: %.2f ms\n", longestGap * 1e3);
     wprintf(L"  10 ms thread timer during a walk: longest gap between two callbacks %.2f ms\n",
             TimerGap(scanner, root) * 1e3);
+    MeasureCancellation(root);
 
     const auto after = Memory();
     wprintf(
@@ -708,6 +828,7 @@ int wmain(int argc, wchar_t** argv) {
             L"bytes %.0f KiB (before %.0f KiB)\n",
             KiB(after.PeakWorkingSetSize), KiB(baseline.PeakWorkingSetSize),
             KiB(after.PeakPagefileUsage), KiB(baseline.PeakPagefileUsage));
+    MeasureWalkMemory(root);
 
     wprintf(L"\nprimitives under this system:\n");
     MeasurePrimitives(root, SampleDirectories(root, 400));

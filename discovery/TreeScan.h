@@ -3,16 +3,24 @@
 // runs inside ScanTree on the calling (user-interface) thread and pumps the pending window
 // messages at every directory, so a handler can stop it by clearing Continue.
 //
-// Everything runs on the calling thread: each directory is listed when the walk reaches
-// it, after the pump. Listing ahead of the walk on worker threads was measured and taken
-// out: under Wine it made the walk slower, warm and cold (see docs/performance.md, "The
-// tree scanner").
+// Every event is raised on the calling thread, in the walk's order. Where the machine has
+// the processors for it, worker threads list the directories ahead of the walk (the
+// read-ahead, discovery/ReadAhead.h): the walking thread pumps, applies the options and
+// raises the events as before, using a worker's listing of a directory while the
+// directory's last-write time shows no change since it was listed, and listing it itself
+// otherwise. The workers start once the walk has listed ReadAheadStart directories
+// itself and have ended when ScanTree returns or throws. A listing made ahead shows a
+// file's size and the attributes of the entries as they were when it was made (at most
+// ReadAheadWindow directories before the walk reaches them); entries added or removed in
+// between are seen. Figures: docs/performance.md, "The tree scanner".
 #pragma once
 
 #include "base/Text.h"
 #include "discovery/MaskList.h"
+#include "discovery/ReadAhead.h"
 #include "toolkit/Component.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class TTreeScanner : public TComponent {
@@ -76,6 +84,34 @@ public:
     // the current path is not entered).
     static constexpr int MaxDepth = 256;
 
+    // Worker threads that list directories ahead of the walk; 0 lists every directory on
+    // the calling thread when the walk reaches it. Read when ScanTree begins (a walk with
+    // Recursive false at its start, or from a start directory that is not a full path,
+    // lists on the calling thread alone); writing is ignored while a walk runs. The
+    // default comes from the processors the process may run on (DefaultReadAheadThreads).
+    unsigned ReadAheadThreads() const { return FReadAheadThreads; }
+    void SetReadAheadThreads(unsigned count);
+    // The default for a process that may run on the given number of processors: none on
+    // one processor (the workers could only take turns with the walking thread); from
+    // ReadAheadMinProcessors on, one less than the processors (the walking thread takes
+    // one), at most ReadAheadMaxDefaultThreads (each thread commits 1 MiB of stack under
+    // Wine). On two processors one worker made the walk about a fifth faster, warm.
+    static unsigned DefaultReadAheadThreads(unsigned processors);
+    static constexpr unsigned ReadAheadMinProcessors = 2;
+    static constexpr unsigned ReadAheadMaxDefaultThreads = 7;
+    static constexpr unsigned ReadAheadMaxThreads = 16;
+    // Directories listed or being listed ahead of the walk at most.
+    static constexpr size_t ReadAheadWindow = 64;
+    // The workers start once the walk has listed this many directories itself (default
+    // ReadAheadDefaultStart): starting and ending a thread costs about 0.4 ms under Wine,
+    // more than a small walk (a fresh Wine prefix's Program Files, say) can gain. Read when
+    // ScanTree begins.
+    size_t ReadAheadStart() const { return FReadAheadStart; }
+    void SetReadAheadStart(size_t directories) { FReadAheadStart = directories; }
+    static constexpr size_t ReadAheadDefaultStart = 32;
+    // What the read-ahead of the last walk did (all 0 after a walk without it).
+    ReadAheadFigures LastReadAheadFigures() const { return FReadAheadFigures; }
+
 private:
     class Walk;
     friend class Walk;
@@ -88,4 +124,7 @@ private:
     bool FRecursive = true;
     bool FFindHiddenFiles = false;
     bool FFindHiddenFolders = false;
+    unsigned FReadAheadThreads = 0;
+    size_t FReadAheadStart = ReadAheadDefaultStart;
+    ReadAheadFigures FReadAheadFigures;
 };

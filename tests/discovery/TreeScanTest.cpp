@@ -1,5 +1,9 @@
 // TTreeScanner on real folders in a temporary directory (under Wine: hidden and system
-// attributes persist, Linux symbolic links stand in for directory links).
+// attributes persist, Linux symbolic links stand in for directory links). Every test runs
+// without read-ahead and with 1, 2 and 8 worker threads listing ahead of the walk: the
+// expected events are those of the walk without read-ahead. The folders a test makes get a
+// last-write time an hour back, as an installed tree's have, so that the walk uses the
+// listings made ahead (a folder changed within the last seconds is listed again).
 #include "base/Exception.h"
 #include "base/Platform.h"
 #include "discovery/TreeScan.h"
@@ -10,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -150,10 +156,17 @@ constexpr Kind kFile = Kind::FileFound;
 constexpr Kind kDone = Kind::DirectoryDone;
 constexpr Kind kEnd = Kind::SearchDone;
 
+// The read-ahead threads of the running test (its parameter).
+unsigned g_readAheadThreads = 0;
+
 // Records every event of a scanner, with FileFound, FileSize and SearchInProgress as they
-// are at the event. Hooks run after the recording, for handlers that act.
+// are at the event. Hooks run after the recording, for handlers that act. The scanner gets
+// the read-ahead threads of the running test, started at once even on the tests' small
+// trees.
 struct Recorder {
     explicit Recorder(TTreeScanner& scanner) : scanner(scanner) {
+        scanner.SetReadAheadThreads(g_readAheadThreads);
+        scanner.SetReadAheadStart(0);
         scanner.OnDirectoryFound = [this](TComponent* sender) { Record(sender, kFound); };
         scanner.OnFileFound = [this](TComponent* sender) { Record(sender, kFile); };
         scanner.OnDirectoryDone = [this](TComponent* sender) { Record(sender, kDone); };
@@ -184,19 +197,47 @@ struct Recorder {
 
 // ---------------------------------------------------------------- fixture
 
-class TreeScanTest : public testing::Test {
+// Sets a folder's last-write time an hour back.
+void Age(Text folder) {
+    if (folder.size() > 3 && folder.back() == u'\\')
+        folder.pop_back();
+    const HANDLE handle = CreateFileW(W(LongForm(folder)), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << U8(folder) << ": " << GetLastError();
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time;
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= 3600ull * 10'000'000ull;
+    const FILETIME back{time.LowPart, time.HighPart};
+    const bool set = SetFileTime(handle, nullptr, nullptr, &back) != 0;
+    CloseHandle(handle);
+    ASSERT_TRUE(set) << U8(folder);
+}
+
+class TreeScanTest : public testing::TestWithParam<unsigned> {
 protected:
     void SetUp() override {
+        g_readAheadThreads = GetParam();
         static int counter = 0;
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         root_ = FromW(temp) + u"orv-treescan-" + FromUtf8(std::to_string(GetCurrentProcessId())) +
                 u"-" + FromUtf8(std::to_string(++counter)) + u"\\";
         ASSERT_TRUE(CreateDirectoryW(W(root_), nullptr)) << U8(root_);
+        Age(root_);
     }
     void TearDown() override { RemoveTree(root_); }
 
     Text Path(TextView relative) const { return root_ + Text(relative); }
+
+    // The folder that holds relative.
+    Text Parent(TextView relative) const {
+        const size_t slash = relative.find_last_of(u'\\');
+        return slash == TextView::npos ? root_ : Path(relative.substr(0, slash));
+    }
 
     void Dir(TextView relative, DWORD attributes = 0) {
         const Text path = LongForm(Path(relative));
@@ -204,6 +245,8 @@ protected:
         if (attributes) {
             ASSERT_TRUE(SetFileAttributesW(W(path), attributes)) << U8(path);
         }
+        Age(Path(relative));
+        Age(Parent(relative));
     }
 
     void File(TextView relative, DWORD size = 0, DWORD attributes = 0) {
@@ -216,6 +259,7 @@ protected:
         WriteFile(file, bytes.data(), size, &written, nullptr);
         CloseHandle(file);
         ASSERT_EQ(written, size);
+        Age(Parent(relative));
     }
 
     // A directory link at relative to target (a path as the link stores it).
@@ -235,6 +279,7 @@ protected:
         const DWORD attributes = GetFileAttributesW(W(link));
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << "no link made at " << U8(link);
         ASSERT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        Age(Parent(relative));
     }
 
     Text root_; // ends in "\"
@@ -245,7 +290,7 @@ protected:
 // The start directory holds b.txt and A.txt and the directories zz (empty) and Mm (with
 // x.txt). Every mask set below matches exactly the .txt files, through the platform's
 // own listing or by name.
-TEST_F(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
+TEST_P(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
     File(u"b.txt", 3);
     File(u"A.txt", 5);
     Dir(u"zz");
@@ -279,7 +324,7 @@ TEST_F(TreeScanTest, EventsComeInWalkOrderWithFileFoundAndFileSize) {
 
 // Entries come in the platform's locale order ignoring case, which differs from the order
 // in which Wine or NTFS list them.
-TEST_F(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
+TEST_P(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
     for (const char16_t* name : {u"B.txt", u"_c.txt", u"a.txt", u"10.txt", u"9.txt", u"ab.txt"})
         File(name);
     for (const char16_t* name : {u"Zed", u"_under", u"alpha", u"Beta"})
@@ -299,7 +344,7 @@ TEST_F(TreeScanTest, FilesAndDirectoriesInLocaleOrderIgnoringCase) {
 
 // ---------------------------------------------------------------- masks
 
-TEST_F(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
+TEST_P(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
     File(u"terminal.exe", 1);
     File(u"other.exe", 2);
     File(u"readme.txt", 3);
@@ -333,7 +378,7 @@ TEST_F(TreeScanTest, FileMatchingSeveralMasksIsReportedOnce) {
     }
 }
 
-TEST_F(TreeScanTest, MaskPropertiesAndTheirCommaText) {
+TEST_P(TreeScanTest, MaskPropertiesAndTheirCommaText) {
     TTreeScanner scanner(nullptr);
     EXPECT_EQ(scanner.FileMask(), u"");
     EXPECT_EQ(scanner.FileMaskCommaText(), u"");
@@ -356,7 +401,7 @@ TEST_F(TreeScanTest, MaskPropertiesAndTheirCommaText) {
     EXPECT_EQ(scanner.FileMaskCommaText(), u",\"my file.exe\",x.dll");
 }
 
-TEST_F(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
+TEST_P(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
     File(u"a.txt");
     Dir(u"d");
     File(u"d\\b.txt");
@@ -376,7 +421,7 @@ TEST_F(TreeScanTest, NoMasksOrAnEmptyMaskReportOnlyDirectories) {
     }
 }
 
-TEST_F(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
+TEST_P(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
     File(u"a.txt");
     File(u"b.dat");
     Dir(u"d");
@@ -402,7 +447,7 @@ TEST_F(TreeScanTest, MasksWrittenDuringTheWalkAreIgnored) {
 
 // ---------------------------------------------------------------- attributes and options
 
-TEST_F(TreeScanTest, HiddenAndSystemEntries) {
+TEST_P(TreeScanTest, HiddenAndSystemEntries) {
     File(u"plain.txt");
     File(u"hidden.txt", 0, FILE_ATTRIBUTE_HIDDEN);
     File(u"system.txt", 0, FILE_ATTRIBUTE_SYSTEM);
@@ -470,7 +515,7 @@ TEST_F(TreeScanTest, HiddenAndSystemEntries) {
     }
 }
 
-TEST_F(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
+TEST_P(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
     File(u"a.txt", 4);
     Dir(u"sub1");
     File(u"sub1\\x.txt");
@@ -500,7 +545,7 @@ TEST_F(TreeScanTest, NotRecursiveReportsSubdirectoriesAfterTheFiles) {
 
 // Recursive is read for every subdirectory: clearing it inside the walk lets the
 // remaining subdirectories only be reported.
-TEST_F(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
+TEST_P(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
     for (const char16_t* name : {u"a", u"b", u"c"}) {
         Dir(name);
         File(Text(name) + u"\\f.txt");
@@ -525,7 +570,7 @@ TEST_F(TreeScanTest, RecursiveIsReadAnewForEverySubdirectory) {
                                        {kEnd, t + u"c\\"}}));
 }
 
-TEST_F(TreeScanTest, DefaultsAndOwnership) {
+TEST_P(TreeScanTest, DefaultsAndOwnership) {
     TComponent owner(nullptr);
     auto* scanner = new TTreeScanner(&owner); // the owner destroys it
     EXPECT_EQ(scanner->Owner(), &owner);
@@ -540,11 +585,31 @@ TEST_F(TreeScanTest, DefaultsAndOwnership) {
     EXPECT_EQ(scanner->FileMaskCommaText(), u"");
     EXPECT_FALSE(scanner->OnDirectoryFound || scanner->OnDirectoryDone || scanner->OnSearchDone ||
                  scanner->OnFileFound);
+    // The read-ahead follows the processors this process may run on.
+    DWORD_PTR process = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+    const unsigned processors = static_cast<unsigned>(std::popcount(uint64_t(process)));
+    EXPECT_EQ(scanner->ReadAheadThreads(), TTreeScanner::DefaultReadAheadThreads(processors));
+}
+
+// No read-ahead on one processor; from two on, one worker less than the processors (the
+// walking thread takes one), at most seven.
+TEST(TreeScanReadAheadThreadsTest, DefaultFollowsTheProcessors) {
+    const struct {
+        unsigned processors, threads;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {8, 7}, {15, 7}, {64, 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TTreeScanner::DefaultReadAheadThreads(c.processors), c.threads) << c.processors;
+    TTreeScanner scanner(nullptr);
+    scanner.SetReadAheadThreads(8);
+    EXPECT_EQ(scanner.ReadAheadThreads(), 8u);
+    scanner.SetReadAheadThreads(1000);
+    EXPECT_EQ(scanner.ReadAheadThreads(), TTreeScanner::ReadAheadMaxThreads);
 }
 
 // ---------------------------------------------------------------- start directory
 
-TEST_F(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
+TEST_P(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
     File(u"a.txt", 2);
     const Text saved = CurrentDirectory();
     ASSERT_TRUE(SetCurrentDirectoryW(W(root_)));
@@ -563,7 +628,7 @@ TEST_F(TreeScanTest, EmptyInitialDirectoryWalksTheCurrentDirectory) {
 }
 
 // A drive is walked from its root; a root keeps its one "\". The walk is stopped at once.
-TEST_F(TreeScanTest, DriveAndRootStartDirectories) {
+TEST_P(TreeScanTest, DriveAndRootStartDirectories) {
     for (const char16_t* start : {u"C:", u"C:\\"}) {
         TTreeScanner scanner(nullptr);
         scanner.SetInitialDirectory(start);
@@ -578,7 +643,7 @@ TEST_F(TreeScanTest, DriveAndRootStartDirectories) {
     }
 }
 
-TEST_F(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
+TEST_P(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
     Dir(u"rel");
     Dir(u"rel\\in");
     File(u"rel\\in\\f.txt");
@@ -595,7 +660,7 @@ TEST_F(TreeScanTest, ARelativeStartDirectoryIsReportedAsGiven) {
 
 // ---------------------------------------------------------------- cancellation
 
-TEST_F(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory) {
+TEST_P(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory) {
     for (const char16_t* name : {u"f1.txt", u"f2.txt", u"f3.txt"})
         File(name);
     Dir(u"d1");
@@ -622,7 +687,7 @@ TEST_F(TreeScanTest, ClearingContinueAtTheFirstFileFinishesOnlyTheStartDirectory
     EXPECT_FALSE(scanner.SearchInProgress());
 }
 
-TEST_F(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) {
+TEST_P(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) {
     File(u"r.txt");
     Dir(u"d1");
     File(u"d1\\x.txt");
@@ -667,7 +732,7 @@ TEST_F(TreeScanTest, ClearingContinueDeepInsideFinishesEveryDirectoryOnThePath) 
 
 // ---------------------------------------------------------------- failures
 
-TEST_F(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
+TEST_P(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
     File(u"a.txt");
     Dir(u"gone");
     File(u"gone\\inner.txt");
@@ -697,7 +762,7 @@ TEST_F(TreeScanTest, DirectoryThatVanishesRaisesOnlyItsTwoEvents) {
                                        {kEnd, t + u"kept\\k.txt"}}));
 }
 
-TEST_F(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
+TEST_P(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
     TTreeScanner scanner(nullptr);
     scanner.SetFileMask(u"*");
     scanner.SetInitialDirectory(root_ + u"missing");
@@ -707,7 +772,7 @@ TEST_F(TreeScanTest, MissingStartDirectoryRaisesOnlyItsTwoEvents) {
     EXPECT_EQ(recorder.events, (Events{{kFound, m}, {kDone, m}, {kEnd, m}}));
 }
 
-TEST_F(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
+TEST_P(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
     File(u"a.txt");
     File(u"b.txt");
     Dir(u"d");
@@ -735,7 +800,7 @@ TEST_F(TreeScanTest, ExceptionFromAHandlerLeavesTheWalkAtOnce) {
 
 // ---------------------------------------------------------------- file sizes
 
-TEST_F(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
+TEST_P(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
     ULARGE_INTEGER freeBefore{};
     GetDiskFreeSpaceExW(W(root_), &freeBefore, nullptr, nullptr);
     const struct {
@@ -778,7 +843,7 @@ TEST_F(TreeScanTest, FileSizeIsTheLow32BitsAsASignedNumber) {
 
 // Links back to a directory on the current path are not entered; a link elsewhere is
 // walked like a directory. Each walk ends.
-TEST_F(TreeScanTest, DirectoryLinkCyclesEnd) {
+TEST_P(TreeScanTest, DirectoryLinkCyclesEnd) {
     Dir(u"a");
     Dir(u"a\\b");
     File(u"a\\b\\f.txt");
@@ -813,7 +878,7 @@ TEST_F(TreeScanTest, DirectoryLinkCyclesEnd) {
 
 // A chain deeper than the depth bound: the walk stops at the bound. The paths pass the
 // platform's MAX_PATH on the way and are reported in their ordinary form.
-TEST_F(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
+TEST_P(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
     const int depth = TTreeScanner::MaxDepth + 20;
     Text relative;
     for (int level = 1; level <= depth; ++level) {
@@ -840,7 +905,7 @@ TEST_F(TreeScanTest, DepthBoundStopsAnEndlessDescent) {
     EXPECT_EQ(recorder.Paths(kDone).size(), directories.size());
 }
 
-TEST_F(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
+TEST_P(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
     const Text segment = u"segment-with-a-long-name-0123456789";
     Text relative;
     std::vector<Text> expectedFiles;
@@ -873,7 +938,7 @@ TEST_F(TreeScanTest, TreeDeeperThanMaxPathIsWalked) {
 
 // Two names that differ only in letter case (possible on a Linux folder under Wine):
 // the sorted lists keep the first and ignore the other.
-TEST_F(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
+TEST_P(TreeScanTest, NamesEqualIgnoringCaseAreReportedOnce) {
     if (!UnderWine())
         GTEST_SKIP() << "needs a case-sensitive folder";
     const std::string unix = UnixPath(root_);
@@ -943,7 +1008,7 @@ private:
 
 // A message posted during the events of one directory is dispatched by the pump at the
 // start of the next directory's step, before its OnDirectoryFound.
-TEST_F(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
+TEST_P(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
     File(u"a.txt");
     File(u"b.txt");
     Dir(u"s1");
@@ -979,7 +1044,7 @@ TEST_F(TreeScanTest, PostedMessageIsDispatchedAtTheNextDirectory) {
 
 // A handler running inside the pump (a button's click, say) clears Continue: the
 // directory whose step was about to begin raises nothing, and the walk winds up.
-TEST_F(TreeScanTest, HandlerInThePumpStopsTheWalk) {
+TEST_P(TreeScanTest, HandlerInThePumpStopsTheWalk) {
     File(u"a.txt");
     Dir(u"s1");
     File(u"s1\\c.txt");
@@ -1109,9 +1174,10 @@ private:
 };
 
 // However a walk ends (at its end, cancelled, by a handler's exception, by the window
-// closing in the pump), it runs on the calling thread alone: no thread is started during
-// the walk, and none is left when ScanTree returns.
-TEST_F(TreeScanGeneratedTest, EveryEndingStaysOnTheCallingThread) {
+// closing in the pump), every event comes on the calling thread, the read-ahead's workers
+// (none without read-ahead) run during the walk, and no thread is left when ScanTree
+// returns or throws.
+TEST_P(TreeScanGeneratedTest, EveryEndingLeavesNoThread) {
     GenerateTree();
     enum class Ending { Complete, Cancel, Exception, WindowClosing };
     for (const Ending ending :
@@ -1126,7 +1192,10 @@ TEST_F(TreeScanGeneratedTest, EveryEndingStaysOnTheCallingThread) {
         const int before = ThreadCount();
         int during = 0;
         int found = 0;
+        bool otherThread = false;
+        const DWORD caller = GetCurrentThreadId();
         recorder.hook = [&](const Event& event) {
+            otherThread = otherThread || GetCurrentThreadId() != caller;
             if (event.kind != kFound || ++found != 20)
                 return;
             during = ThreadCount();
@@ -1145,7 +1214,9 @@ TEST_F(TreeScanGeneratedTest, EveryEndingStaysOnTheCallingThread) {
             EXPECT_EQ(error.Message(), u"handler failed");
         }
         EXPECT_EQ(ThreadCount(), before);
-        EXPECT_EQ(during, before) << "a thread ran during the walk";
+        EXPECT_EQ(during, before + static_cast<int>(GetParam()))
+            << "the workers did not run during the walk, or other threads did";
+        EXPECT_FALSE(otherThread) << "an event came on another thread";
         if (ending == Ending::WindowClosing) {
             EXPECT_EQ(window.Handle(), nullptr);
         }
@@ -1157,5 +1228,182 @@ TEST_F(TreeScanGeneratedTest, EveryEndingStaysOnTheCallingThread) {
         }
     }
 }
+
+// The whole event sequence of a generated tree, with FileFound and FileSize at every event,
+// is the same with the read-ahead's workers as without them: for masks matched by name and
+// by the platform, the hidden options, handlers that change the options or stop the walk in
+// the middle, and folders removed, added to and created during the walk (after the
+// workers listed them). The workers' listings were used.
+TEST_P(TreeScanGeneratedTest, GeneratedTreeGivesTheEventsOfTheWalkWithoutReadAhead) {
+    if (GetParam() == 0)
+        GTEST_SKIP() << "the walk without read-ahead is the reference";
+    const int directories = GenerateTree();
+    ASSERT_GT(directories, 60);
+    struct Case {
+        const char16_t* masks;
+        bool hiddenFiles, hiddenFolders;
+        int toggleEvery; // a handler flips both hidden options at every n-th directory
+        int flatFrom;    // Recursive is cleared at this directory (0: never)
+        int stopAt;      // Continue is cleared at this directory (0: never)
+        int changeAt;    // folders are removed, added to and created here (0: never)
+    };
+    const Case cases[] = {
+        {u"*.txt", false, false, 0, 0, 0, 0},
+        {u"a0.txt,B1.dat,readme2.txt", true, false, 0, 0, 0, 0},
+        {u"*", false, true, 0, 0, 0, 0},
+        {u"", true, true, 0, 0, 0, 0},
+        {u"*.dat,c0.txt", false, false, 3, 0, 0, 0},
+        {u"*.txt", true, true, 5, 0, 40, 0},
+        {u"x?.*,Data1.txt", false, false, 0, 30, 0, 0},
+        {u"*.txt,new.txt", false, false, 0, 0, 0, 10},
+    };
+    // The directories of the walk, in its order, for the changes: at the tenth, after a
+    // pause that lets the workers list the next ones, the twelfth goes, a file is added
+    // to the next one not below it and folders are made in the one after that.
+    std::vector<Text> order;
+    {
+        TTreeScanner scanner(nullptr);
+        scanner.SetInitialDirectory(root_);
+        Recorder recorder(scanner);
+        scanner.SetReadAheadThreads(0);
+        scanner.ScanTree();
+        order = recorder.Paths(kFound);
+    }
+    ASSERT_GT(order.size(), 30u);
+    const Text removed = order[11];
+    std::vector<Text> changed;
+    for (size_t i = 12; i < order.size() && changed.size() < 2; ++i) {
+        if (!order[i].starts_with(removed))
+            changed.push_back(order[i]);
+    }
+    ASSERT_EQ(changed.size(), 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "masks " << U8(c.masks) << ", hidden " << c.hiddenFiles << c.hiddenFolders
+                     << ", toggle " << c.toggleEvery << ", flat " << c.flatFrom << ", stop "
+                     << c.stopAt << ", change " << c.changeAt);
+        Events walks[2];
+        ReadAheadFigures figures;
+        for (const unsigned threads : {0u, GetParam()}) {
+            if (c.changeAt) {
+                // A fresh tree for each walk: the walks change it.
+                RemoveTree(root_);
+                ASSERT_TRUE(CreateDirectoryW(W(root_), nullptr));
+                Age(root_);
+                ASSERT_EQ(GenerateTree(), directories);
+            }
+            TTreeScanner scanner(nullptr);
+            scanner.SetFileMaskCommaText(c.masks);
+            scanner.SetFindHiddenFiles(c.hiddenFiles);
+            scanner.SetFindHiddenFolders(c.hiddenFolders);
+            scanner.SetInitialDirectory(root_);
+            Recorder recorder(scanner);
+            scanner.SetReadAheadThreads(threads);
+            int found = 0;
+            recorder.hook = [&](const Event& event) {
+                if (event.kind != kFound)
+                    return;
+                ++found;
+                if (c.toggleEvery && found % c.toggleEvery == 0) {
+                    scanner.SetFindHiddenFiles(!scanner.FindHiddenFiles());
+                    scanner.SetFindHiddenFolders(!scanner.FindHiddenFolders());
+                }
+                if (found == c.flatFrom)
+                    scanner.SetRecursive(false);
+                if (found == c.stopAt)
+                    scanner.Continue = false;
+                if (found == c.changeAt) {
+                    // Without aging: changed folders keep the time of the change.
+                    Sleep(200);
+                    RemoveTree(removed);
+                    ASSERT_FALSE(Exists(removed));
+                    const HANDLE file =
+                        CreateFileW(W(changed[0] + u"new.txt"), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+                    CloseHandle(file);
+                    ASSERT_TRUE(CreateDirectoryW(W(changed[1] + u"made"), nullptr));
+                    ASSERT_TRUE(CreateDirectoryW(W(changed[1] + u"made\\inner"), nullptr));
+                }
+            };
+            scanner.ScanTree();
+            walks[threads != 0] = recorder.events;
+            if (threads != 0)
+                figures = scanner.LastReadAheadFigures();
+        }
+        EXPECT_GT(walks[0].size(), 20u);
+        EXPECT_EQ(walks[1], walks[0]);
+        EXPECT_GT(figures.hits, 0u) << "no listing made ahead was used";
+        EXPECT_LE(figures.mostAhead, TTreeScanner::ReadAheadWindow);
+        if (c.changeAt) {
+            // The changes show in the walk, and the workers had listed the changed folders
+            // before they changed.
+            const auto has = [&](Kind kind, const Text& path) {
+                return std::find(walks[0].begin(), walks[0].end(), Event{kind, path, 0}) !=
+                       walks[0].end();
+            };
+            EXPECT_TRUE(has(kFile, changed[0] + u"new.txt"));
+            EXPECT_TRUE(has(kFound, changed[1] + u"made\\inner\\"));
+            EXPECT_TRUE(std::none_of(walks[0].begin(), walks[0].end(), [&](const Event& e) {
+                return e.path.size() > removed.size() && e.path.starts_with(removed);
+            })) << "something below the removed folder was reported";
+            EXPECT_GE(figures.relisted, 2u);
+        }
+    }
+}
+
+// With the default start, the workers start only once the walk has listed
+// ReadAheadDefaultStart directories itself: a walk of fewer directories starts no thread,
+// a larger one starts its workers then and uses their listings.
+TEST_P(TreeScanGeneratedTest, WorkersStartOnceTheWalkHasListedEnough) {
+    if (GetParam() == 0)
+        GTEST_SKIP() << "no read-ahead";
+    const int directories = GenerateTree();
+    ASSERT_GT(directories, static_cast<int>(TTreeScanner::ReadAheadDefaultStart) + 30);
+    for (const bool small : {true, false}) {
+        SCOPED_TRACE(small ? "small walk" : "large walk");
+        TTreeScanner scanner(nullptr);
+        scanner.SetFileMask(u"*.txt");
+        scanner.SetInitialDirectory(root_);
+        Recorder recorder(scanner);
+        scanner.SetReadAheadStart(TTreeScanner::ReadAheadDefaultStart);
+        const int before = ThreadCount();
+        int most = before;
+        int atStart = 0;
+        int found = 0;
+        recorder.hook = [&](const Event& event) {
+            if (event.kind != kFound)
+                return;
+            ++found;
+            most = std::max(most, ThreadCount());
+            if (found == static_cast<int>(TTreeScanner::ReadAheadDefaultStart) - 2)
+                atStart = ThreadCount();
+            if (small && found == static_cast<int>(TTreeScanner::ReadAheadDefaultStart) - 2)
+                scanner.Continue = false;
+        };
+        scanner.ScanTree();
+        EXPECT_EQ(atStart, before) << "workers ran before the walk had listed enough";
+        EXPECT_EQ(ThreadCount(), before);
+        const ReadAheadFigures figures = scanner.LastReadAheadFigures();
+        if (small) {
+            EXPECT_EQ(most, before);
+            EXPECT_EQ(figures.hits, 0u);
+        } else {
+            EXPECT_EQ(most, before + static_cast<int>(GetParam()));
+            EXPECT_GT(figures.hits, 0u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadAhead, TreeScanTest, testing::Values(0u, 1u, 2u, 8u),
+                         [](const testing::TestParamInfo<unsigned>& info) {
+                             return info.param ? std::to_string(info.param) + "Threads"
+                                               : std::string("Sequential");
+                         });
+INSTANTIATE_TEST_SUITE_P(ReadAhead, TreeScanGeneratedTest, testing::Values(0u, 1u, 2u, 8u),
+                         [](const testing::TestParamInfo<unsigned>& info) {
+                             return info.param ? std::to_string(info.param) + "Threads"
+                                               : std::string("Sequential");
+                         });
 
 } // namespace
