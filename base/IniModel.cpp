@@ -124,6 +124,25 @@ Text IniModel::ReadString(TextView section, TextView key, TextView def) const {
     return Text(def);
 }
 
+std::vector<std::pair<Text, Text>> IniModel::ReadSection(TextView section) const {
+    std::vector<std::pair<Text, Text>> keys;
+    const Section* s = Find(section);
+    if (!s)
+        return keys;
+    for (const Text& line : s->lines) {
+        const size_t eq = line.find(u'=');
+        if (eq == Text::npos)
+            continue;
+        const Text key = TrimControl(TextView(line).substr(0, eq));
+        bool seen = false;
+        for (const auto& entry : keys)
+            seen = seen || UpperCase(entry.first) == UpperCase(key);
+        if (!seen)
+            keys.emplace_back(key, ReadString(section, key, u""));
+    }
+    return keys;
+}
+
 int32_t IniModel::ReadInteger(TextView section, TextView key, int32_t def) const {
     Text value = ReadString(section, key, u"");
     if (value.size() > 2 && value[0] == u'0' && (value[1] == u'x' || value[1] == u'X'))

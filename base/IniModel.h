@@ -4,6 +4,7 @@
 #include "Text.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Parses a 32-bit integer: optional leading spaces, one optional sign, then either a
@@ -24,6 +25,9 @@ public:
     Text ReadString(TextView section, TextView key, TextView def) const;
     // "0x"/"0X" in front of a value of more than two characters reads as "$".
     int32_t ReadInteger(TextView section, TextView key, int32_t def) const;
+    // The keys of the section with their values (both trimmed), in the order of the file:
+    // each key once, with the value ReadString gives it, where it first stands.
+    std::vector<std::pair<Text, Text>> ReadSection(TextView section) const;
 
 private:
     struct Section {

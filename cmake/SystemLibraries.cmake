@@ -79,4 +79,4 @@ function(orv_system_libraries)
     endforeach()
 endfunction()
 
-orv_system_libraries(advapi32 comctl32 comdlg32 gdi32 ole32 oleacc oleaut32 shell32 user32)
+orv_system_libraries(advapi32 comctl32 comdlg32 gdi32 ole32 oleacc oleaut32 shell32 user32 usp10)

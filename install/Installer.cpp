@@ -1,4 +1,5 @@
 #include "Installer.h"
+#include "base/Catalogue.h"
 #include "AsideName.h"
 #include "FileSteps.h"
 #include "InstallerTesting.h"
@@ -62,8 +63,9 @@ bool StepFailsForTesting(TReplaceStep step, const Text& path) {
 constexpr DWORD kUntrustedMountPoint = 448;
 
 [[noreturn]] void RaiseCannotCreate(const Text& path, DWORD error) {
-    throw Exception(FormatText(u"Cannot create file \"%s\". %s",
-                               {FullPathName(path), SystemErrorMessage(error)}));
+    throw Exception(
+        FillPlaceholders(Tx(TTextId::CannotCreateFile), {{u"File", FullPathName(path)}}) + u" " +
+        SystemErrorMessage(error));
 }
 
 [[noreturn]] void RaiseWriteError(const Text& path, DWORD error) {
@@ -632,7 +634,8 @@ TInstallResult InstallManifestInto(const Text& target, const TextList& manifest,
         const Text destination = IncludeTrailingDelimiter(
             IncludeTrailingDelimiter(target) + SubfolderForType(entry.type, platform, layout));
         if (run.Log)
-            run.Log(u"Extracting ... " + destination + entry.fileName);
+            run.Log(FillPlaceholders(Tx(TTextId::LogExtracting),
+                                     {{u"File", destination + entry.fileName}}));
 
         // A missing resource fails here, before any folder is made.
         const TPayloadView payload = OpenPayloadResource(entry.resourceName, run.Module);

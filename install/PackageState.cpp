@@ -1,4 +1,5 @@
 #include "PackageState.h"
+#include "base/Catalogue.h"
 
 #include <algorithm>
 #include <charconv>
@@ -99,17 +100,17 @@ std::vector<Text> CreatedFolders(TextView fileName) {
 }
 
 Text RemovedFileLine(const Text& path) {
-    return u"Removed ... " + path;
+    return FillPlaceholders(Tx(TTextId::LogRemoved), {{u"File", path}});
 }
 
 Text KeptFileLine(const Text& path) {
-    return u"Kept ... " + path + u" (not this product's file)";
+    return FillPlaceholders(Tx(TTextId::LogKept), {{u"File", path}});
 }
 
 Text RemovedFolderLine(const Text& folder) {
-    return u"Removed folder ... " + folder;
+    return FillPlaceholders(Tx(TTextId::LogRemovedFolder), {{u"Folder", folder}});
 }
 
 Text CannotRemoveFileText(const Text& path) {
-    return u"Cannot remove file \"" + path + u"\".";
+    return FillPlaceholders(Tx(TTextId::CannotRemoveFile), {{u"File", path}});
 }

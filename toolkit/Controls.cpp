@@ -34,6 +34,11 @@ void CheckHr(HRESULT hr) {
         throw Exception(SystemErrorMessage(static_cast<DWORD>(hr)));
 }
 
+// A label in a mirrored window reads right to left.
+UINT ReadingOrder(HWND control) {
+    return (GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) ? DT_RTLREADING : 0;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -66,7 +71,8 @@ void TLabel::AdjustSize() {
     HDC dc = GetDC(handle_);
     HGDIOBJ old = SelectObject(dc, FontForDpi());
     RECT r{0, 0, 0, 0};
-    DrawTextW(dc, W(text), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_EXPANDTABS);
+    DrawTextW(dc, W(text), static_cast<int>(text.size()), &r,
+              DT_CALCRECT | DT_EXPANDTABS | ReadingOrder(handle_));
     SelectObject(dc, old);
     ReleaseDC(handle_, dc);
     // The text's size in device pixels is the label's; its 96-DPI bounds follow, keeping
@@ -119,7 +125,7 @@ bool TLabel::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(font_.color));
     HGDIOBJ oldFont = SelectObject(dc, FontForDpi());
-    UINT format = DT_EXPANDTABS | DT_NOCLIP;
+    UINT format = DT_EXPANDTABS | DT_NOCLIP | ReadingOrder(handle_);
     if (Alignment == TAlignment::RightJustify)
         format |= DT_RIGHT;
     else if (Alignment == TAlignment::Center)
@@ -744,6 +750,10 @@ TPicturePixels DecodePicture(std::span<const uint8_t> bytes) {
 TImage::TImage(TComponent* owner, TWinControl* parent, const TBounds& bounds)
     : TWinControl(owner, parent) {
     CreateHandle(WC_STATICW, u"", WS_VISIBLE | SS_OWNERDRAW, 0, bounds);
+    // In a mirrored window the picture keeps its orientation: the control stands where the
+    // mirrored layout puts it, but draws left to right.
+    SetWindowLongPtrW(handle_, GWL_EXSTYLE,
+                      GetWindowLongPtrW(handle_, GWL_EXSTYLE) & ~WS_EX_LAYOUTRTL);
 }
 
 TImage::~TImage() {

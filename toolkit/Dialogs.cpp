@@ -11,6 +11,11 @@ TDialogHandler& Handler() {
     return handler;
 }
 
+TDialogCaptions& Captions() {
+    static TDialogCaptions captions;
+    return captions;
+}
+
 TModalResult Show(TDialogRequest request) {
     if (Handler())
         return Handler()(request);
@@ -51,8 +56,16 @@ TModalResult ShowMessageBox(const TDialogRequest& request) {
     HWND owner = nullptr;
     if (TForm* form = Application().MainForm(); form && IsWindowVisible(form->Handle()))
         owner = form->Handle();
+    // The box of a mirrored window reads right to left too.
+    if (TForm* form = Application().MainForm();
+        form && (GetWindowLongPtrW(form->Handle(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL))
+        style |= MB_RTLREADING | MB_RIGHT;
     const int answer = MessageBoxW(owner, W(request.message), W(request.caption), style);
     return static_cast<TModalResult>(answer);
+}
+
+void SetDialogCaptions(TDialogCaptions captions) {
+    Captions() = std::move(captions);
 }
 
 TDialogHandler SetDialogHandler(TDialogHandler handler) {
@@ -62,15 +75,15 @@ TDialogHandler SetDialogHandler(TDialogHandler handler) {
 }
 
 void ShowWarning(const Text& message) {
-    Show({TDialogKind::Warning, TDialogButtons::Ok, u"Warning", message});
+    Show({TDialogKind::Warning, TDialogButtons::Ok, Captions().warning, message});
 }
 
 TModalResult AskConfirmation(const Text& message) {
-    return Show({TDialogKind::Confirmation, TDialogButtons::YesNo, u"Confirm", message});
+    return Show({TDialogKind::Confirmation, TDialogButtons::YesNo, Captions().confirm, message});
 }
 
 void ShowError(const Text& message) {
-    Show({TDialogKind::Error, TDialogButtons::Ok, u"Error", message});
+    Show({TDialogKind::Error, TDialogButtons::Ok, Captions().error, message});
 }
 
 void ShowErrorBox(const Text& caption, const Text& message) {
@@ -78,7 +91,7 @@ void ShowErrorBox(const Text& caption, const Text& message) {
 }
 
 void ShowInformation(const Text& message) {
-    Show({TDialogKind::Information, TDialogButtons::Ok, u"Information", message});
+    Show({TDialogKind::Information, TDialogButtons::Ok, Captions().information, message});
 }
 
 TModalResult AskRetryCancel(const Text& message) {

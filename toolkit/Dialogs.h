@@ -26,6 +26,16 @@ TDialogHandler SetDialogHandler(TDialogHandler handler);
 // passes some dialogs on to the user calls it).
 TModalResult ShowMessageBox(const TDialogRequest& request);
 
+// The captions of the boxes below, "Warning", "Confirm", "Error" and "Information" until
+// the application gives its own (in its language).
+struct TDialogCaptions {
+    Text warning = u"Warning";
+    Text confirm = u"Confirm";
+    Text error = u"Error";
+    Text information = u"Information";
+};
+void SetDialogCaptions(TDialogCaptions captions);
+
 // Warning with one OK button, caption "Warning".
 void ShowWarning(const Text& message);
 // Question with Yes and No, Yes the default button, caption "Confirm".

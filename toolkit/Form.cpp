@@ -401,6 +401,11 @@ TForm::TForm(TComponent* owner, const Text& caption, int clientWidth, int client
     FitClientArea();
 }
 
+void TForm::SetRightToLeftLayout() {
+    SetWindowLongPtrW(handle_, GWL_EXSTYLE,
+                      GetWindowLongPtrW(handle_, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
+}
+
 void TForm::FitClientArea() {
     // The frame's size comes from the system; the client area is made exactly the size
     // asked, whatever the frame of this DPI measures.

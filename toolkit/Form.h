@@ -174,6 +174,11 @@ public:
     // The window's icons from the named icon group of the module (nullptr: the executable),
     // at the system's icon sizes for the window's DPI.
     void SetIcon(const wchar_t* resourceName, HINSTANCE module = nullptr);
+    // Mirrors the window for a language written right to left, as the system mirrors a
+    // dialog: x runs from the right edge, and every control created afterwards is mirrored
+    // with it (so it is called before the controls are made). Pictures keep their
+    // orientation (TImage draws left to right); labels read right to left.
+    void SetRightToLeftLayout();
     // Lays the window out for another DPI, as when it moves to a monitor of that DPI
     // (WM_DPICHANGED): the window at the rectangle given (device pixels, the frame included;
     // nullptr: where it is), its client area and every control scaled for the DPI.

@@ -1,13 +1,16 @@
 // Reading the product's branding from the executable and putting it on the window.
+#include "Languages.h"
 #include "Layout.h"
 #include "MainForm.h"
+#include "base/Catalogue.h"
 #include "base/WinSystem.h"
 
 void TMainForm::LoadBranding() {
     // The texts are emptied before the resource is looked for, so a missing APPINFO
     // leaves empty texts and the integers as they were.
     ReadBranding(BrandingSettings, {});
-    ReadBranding(BrandingSettings, ResourceBytes(WizardResourceModule(), u"appinfo"));
+    ReadBranding(BrandingSettings, ResourceBytes(WizardResourceModule(), u"appinfo"),
+                 Catalogue().Tag());
 }
 
 void TMainForm::ApplyBranding() {
@@ -35,7 +38,7 @@ void TMainForm::ApplyBranding() {
         banner.label->SetCaption(banner.text);
         TFontSpec font = banner.label->Font();
         font.color = banner.color;
-        font.height = FontHeightFromPoints(banner.size, pixelsPerInch);
+        font.height = WizardFontHeight(FontHeightFromPoints(banner.size, pixelsPerInch));
         banner.label->SetFont(font);
     }
 

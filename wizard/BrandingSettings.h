@@ -3,10 +3,13 @@
 // resource is the window code's job.
 #pragma once
 
+#include "base/Catalogue.h"
 #include "base/Text.h"
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 struct TBrandingSettings {
     Text WindowTitle;
@@ -29,7 +32,16 @@ struct TBrandingSettings {
 // Fills the settings from the bytes of the APPINFO text. The eight texts are emptied
 // first; when no (non-empty) "General" section exists the integers keep their values,
 // otherwise every key is read, missing or unreadable ones giving their defaults.
-void ReadBranding(TBrandingSettings& settings, std::span<const uint8_t> appinfoBytes);
+// With a language tag, each key of the section "General.<tag>" ("General.ja") wins over the
+// same key of "General"; either section existing counts as the branding existing.
+void ReadBranding(TBrandingSettings& settings, std::span<const uint8_t> appinfoBytes,
+                  std::string_view language = {});
+
+// The vendor's own texts for a language: every key of the APPINFO section "Texts.<tag>" that
+// names a catalogue text replaces it, written as the language files write texts ("\n" a
+// line break). Gives the keys that name no text, in their order.
+std::vector<Text> ApplyTextOverrides(TCatalogue& catalogue, std::span<const uint8_t> appinfoBytes,
+                                     std::string_view language);
 
 // The font height in pixels for a size in points: -(points * pixelsPerInch / 72),
 // rounded to the nearest integer with halves away from zero. 0 points give 0, which

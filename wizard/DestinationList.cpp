@@ -1,5 +1,6 @@
 // The destination list on page 2: Browse, Select All and check clicks.
 #include "DestinationList.h"
+#include "base/Catalogue.h"
 #include "MainForm.h"
 #include "SetupSteps.h"
 #include "toolkit/Application.h"
@@ -34,7 +35,7 @@ std::optional<Text> ChooseFolder(const TFolderPicker& picker, const Text& title,
 void TMainForm::Button_BrowseClick(TComponent*) {
     // The picker is owned by the hidden application window: the wizard stays usable.
     const std::optional<Text> folder =
-        ChooseFolder(FolderPicker, u"Select a folder", Application().Handle());
+        ChooseFolder(FolderPicker, Tx(TTextId::BrowseTitle), Application().Handle());
     if (!folder)
         return;
     const TPlatform platform = BrowsedPlatform(*folder);
@@ -68,18 +69,22 @@ void TMainForm::CLBClickCheck(TComponent*) {
 Text DestinationLabel(TPlatform platform, TPackageState state, const Text& prefixName) {
     // The platform and state as the text catalogue's LabelState gives them, the platform
     // alone where the product is not, then the prefix of a terminal of another Wine prefix.
-    Text label = platform == TPlatform::MT5 ? u"MT5" : u"MT4";
+    const Text name = platform == TPlatform::MT5 ? u"MT5" : u"MT4";
+    const auto withState = [&](TTextId id) {
+        return FillPlaceholders(Tx(TTextId::LabelState), {{u"Platform", name}, {u"State", Tx(id)}});
+    };
+    Text label = name;
     switch (state) {
     case TPackageState::NotInstalled:
         break;
     case TPackageState::Installed:
-        label += u" \u00B7 installed";
+        label = withState(TTextId::StateInstalled);
         break;
     case TPackageState::EarlierRelease:
-        label += u" \u00B7 earlier release";
+        label = withState(TTextId::StateEarlierRelease);
         break;
     case TPackageState::OtherVersion:
-        label += u" \u00B7 other version";
+        label = withState(TTextId::StateOtherVersion);
         break;
     }
     if (!prefixName.empty())

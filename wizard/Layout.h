@@ -2,6 +2,7 @@
 // Controls inside Panel2 are placed relative to the panel. Tab order -1: takes no focus.
 #pragma once
 
+#include "Languages.h"
 #include "toolkit/Form.h"
 
 // Where a control is created: on the window or inside the page area, Panel2.
@@ -64,18 +65,20 @@ constexpr TControlRow Button_SelectAll{
 
 constexpr int CLBItemHeight = 13;
 
-// Fonts: the window's, the banner labels', the page title's.
+// Fonts: the window's, the banner labels', the page title's; in Tahoma, or in the face of a
+// language whose letters Tahoma lacks, with Tahoma's line height (WizardFontHeight).
 inline TFontSpec WindowFont() {
-    return {u"Tahoma", -11, false, clWindowText};
+    return {WizardFontFace(), WizardFontHeight(-11), false, clWindowText};
 }
 inline TFontSpec BannerFont() {
-    return {u"Tahoma", -17, true, clGray};
+    return {WizardFontFace(), WizardFontHeight(-17), WizardFontBold(), clGray};
 }
+// The product's web address is written in Latin letters in every language: always Tahoma.
 inline TFontSpec URLFont() {
     return {u"Tahoma", -11, false, clSilver};
 }
 inline TFontSpec TitleFont() {
-    return {u"Tahoma", -13, true, clWindowText};
+    return {WizardFontFace(), WizardFontHeight(-13), WizardFontBold(), clWindowText};
 }
 
 } // namespace Layout

@@ -1,5 +1,6 @@
 // The wizard's spine: start-up, the page state machine, Next, Cancel and closing.
 #include "MainForm.h"
+#include "base/Catalogue.h"
 #include "SetupSteps.h"
 #include "install/StartTerminal.h"
 #include "toolkit/Dialogs.h"
@@ -34,7 +35,7 @@ int32_t TMainForm::CheckedCount() const {
 void TMainForm::Button_NextClick(TComponent*) {
     const int32_t page = WizardPage();
     if (page == PageDestination && CheckedCount() == 0) {
-        ShowWarning(u"Please choose at least one installation folder!");
+        ShowWarning(Tx(TTextId::NoFolderWarning));
         return;
     }
     if (page == PageFinished) {
@@ -75,8 +76,8 @@ void TMainForm::Button_NextClick(TComponent*) {
 void TMainForm::Button_CancelClick(TComponent*) {
     const Text question = WizardState.RemoveMode
                               ? RemoveCancelQuestion(BrandingSettings)
-                              : u"Are you sure you want to cancel " + BrandingSettings.ProductName +
-                                    u" installation?";
+                              : FillPlaceholders(Tx(TTextId::CancelQuestion),
+                                                 {{u"ProductName", BrandingSettings.ProductName}});
     if (AskConfirmation(question) != TModalResult::Yes)
         return;
     if (TreeScanner->SearchInProgress())

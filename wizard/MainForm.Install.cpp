@@ -1,6 +1,8 @@
 // The copy step of page 3: writes the package into every checked folder and the data
 // folder paired with it, or in remove mode takes it away from them.
 #include "MainForm.h"
+#include "Languages.h"
+#include "base/Catalogue.h"
 #include "SetupSteps.h"
 #include "base/WinFile.h"
 #include "install/FileLock.h"
@@ -31,8 +33,8 @@ void TMainForm::RunInstallation() {
     WizardState.InstallFailed = filesMissing > 0 ? 1 : 0;
     WizardState.InstallEnded = true;
 
-    Label_Text1->SetCaption(WrapToColumns(PageTexts.CopyDoneText1, kTextColumns));
-    Label_Text2->SetCaption(WrapToColumns(PageTexts.CopyDoneText2, kTextColumns));
+    Label_Text1->SetCaption(WrapForLabel(*Label_Text1, PageTexts.CopyDoneText1, kTextColumns));
+    Label_Text2->SetCaption(WrapForLabel(*Label_Text2, PageTexts.CopyDoneText2, kTextColumns));
     // Next takes Cancel's place as the only button.
     Button_Next->SetEnabled(true);
     Button_Cancel->SetVisible(false);
@@ -42,8 +44,7 @@ void TMainForm::RunInstallation() {
 
     if (filesMissing > 0) {
         EndUpdate(); // the box is owned by the window, which must count as visible
-        ShowError(u"Orvane Wizard was not able to install files on your computer due to an "
-                  u"unknown error. Installation wizard will quit!");
+        ShowError(Tx(TTextId::InstallFailed));
         Close();
     }
 }

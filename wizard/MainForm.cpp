@@ -1,8 +1,10 @@
 #include "MainForm.h"
 #include "Layout.h"
 #include "SetupSteps.h"
+#include "base/Catalogue.h"
 #include "toolkit/Application.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -24,6 +26,25 @@ T* Create(TMainForm* form, const TControlRow& row, Extra... extra) {
     return control;
 }
 
+// A check box whose caption, in another language, is longer than its place: it grows to
+// the right to take the caption (box, gap and text), in 96-DPI pixels with a pixel to spare
+// for the rounding, up to the page area's margin.
+void WidenToCaption(TCheckBox& box) {
+    const Text caption = box.Caption();
+    HDC dc = GetDC(box.Handle());
+    HGDIOBJ old = SelectObject(dc, box.FontForDpi());
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, W(caption), static_cast<int>(caption.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(box.Handle(), dc);
+    const int dpi = box.Dpi();
+    const int device = SystemMetricForDpi(SM_CXMENUCHECK, dpi) + box.Scale(4) + (r.right - r.left);
+    TBounds bounds = box.DesignBounds();
+    const int limit = Layout::Panel2.bounds.width - bounds.left - 10;
+    bounds.width = std::min(limit, std::max(bounds.width, MulDiv(device, kDesignDpi, dpi) + 2));
+    box.SetBounds(bounds);
+}
+
 // Handlers are member functions; events hold them bound to the window.
 template <typename F> TNotifyEvent Bind(TMainForm* form, F handler) {
     return [form, handler](TComponent* sender) { (form->*handler)(sender); };
@@ -35,6 +56,9 @@ TMainForm::TMainForm(TComponent* owner)
     : TForm(owner, u"Orvane Wizard", Layout::ClientWidth, Layout::ClientHeight) {
     using namespace Layout;
     Color = clBtnFace;
+    // Arabic, Hebrew and the other languages written right to left: the window mirrored.
+    if (IsRightToLeft(Catalogue().Tag()))
+        SetRightToLeftLayout();
     SetFont(WindowFont());
     SetIcon(L"MAINICON", WizardResourceModule());
 
@@ -76,6 +100,21 @@ TMainForm::TMainForm(TComponent* owner)
     Button_Next = Create<TButton>(this, Layout::Button_Next);
     Button_Browse = Create<TButton>(this, Layout::Button_Browse);
     Button_SelectAll = Create<TButton>(this, Layout::Button_SelectAll);
+
+    // The captions in the run's language.
+    CheckBox_RunMT4->SetCaption(Tx(TTextId::RunTerminal));
+    Button_MT4_Search_Cancel->SetCaption(Tx(TTextId::ButtonSearchCancel));
+    Button_Cancel->SetCaption(Tx(TTextId::ButtonCancel));
+    Button_Next->SetCaption(Tx(TTextId::ButtonNext));
+    Button_Browse->SetCaption(Tx(TTextId::ButtonBrowse));
+    Button_SelectAll->SetCaption(Tx(TTextId::ButtonSelectAll));
+    if (Catalogue().Tag() != "en")
+        WidenToCaption(*CheckBox_RunMT4);
+    // Folder paths read left to right in a mirrored window too: the list and the log keep
+    // their own layout.
+    for (TWinControl* control : {static_cast<TWinControl*>(CLB), static_cast<TWinControl*>(Log)})
+        SetWindowLongPtrW(control->Handle(), GWL_EXSTYLE,
+                          GetWindowLongPtrW(control->Handle(), GWL_EXSTYLE) & ~WS_EX_LAYOUTRTL);
 
     // Controls created later lie above those created earlier: the banner labels over the
     // picture, Browse and Select All over the page area.

@@ -1,4 +1,5 @@
 #include "PageTexts.h"
+#include "base/Catalogue.h"
 
 namespace {
 
@@ -9,139 +10,98 @@ Text NameAndLicense(const TBrandingSettings& b) {
     return b.ProductName + u" " + b.ProductLicense;
 }
 
-// The pieces of the texts that name the platforms, for each kind of package. An MT4
-// package keeps its texts as they always were; the others name their platforms in the
-// same places.
-struct TPlatformWords {
-    const char16_t* compatible; // the welcome page's "*** Compatible with ... ***"
-    const char16_t* listed;  // the destination page's "... platforms installed on your computer..."
-    const char16_t* restart; // the finished page's "You may need to restart ..."
-    const char16_t* folders; // the finished page's heading: "... to your chosen ... folders:"
-};
-
-constexpr TPlatformWords kMt4Words{
-    u"MT4 Build 600",
-    u"Metatrader platforms installed on your computer including the MT4 Build 600.",
-    u"Metatrader platform if it was running", u"MT4"};
-constexpr TPlatformWords kMt5Words{u"MT5", u"Metatrader 5 platforms installed on your computer.",
-                                   u"Metatrader 5 platform if it was running", u"MT5"};
-constexpr TPlatformWords kBothWords{
-    u"MT4 Build 600 and MT5",
-    u"Metatrader 4 and 5 platforms installed on your computer including the MT4 Build 600.",
-    u"Metatrader platforms if they were running", u"MT4 and MT5"};
-
-const TPlatformWords& WordsFor(TPackageKind kind) {
+// The variant of a text for the package's platforms: .MT4, .MT5 or .Both.
+TTextId ForKind(TPackageKind kind, TTextId mt4, TTextId mt5, TTextId both) {
     switch (kind) {
     case TPackageKind::Mt5Only:
-        return kMt5Words;
+        return mt5;
     case TPackageKind::Mt4AndMt5:
-        return kBothWords;
+        return both;
     case TPackageKind::Mt4Only:
         break;
     }
-    return kMt4Words;
+    return mt4;
+}
+
+// A catalogue text with the product's values in its placeholders.
+Text ProductText(TTextId id, const TBrandingSettings& b) {
+    return FillPlaceholders(Tx(id), {{u"Product", NameAndLicense(b)},
+                                     {u"ProductName", b.ProductName},
+                                     {u"Version", b.ProductVersion}});
 }
 
 } // namespace
 
 void ComposePageTexts(TPageTexts& t, const TBrandingSettings& b, TPackageKind kind) {
-    const Text product = NameAndLicense(b);
-    const Text crlf(kCrLf);
-    const TPlatformWords& words = WordsFor(kind);
-
-    t.WelcomeTitle = u"Welcome to the " + product + u" setup wizard";
-    t.WelcomeText1 = u"This wizard will install the " + product + u" " + b.ProductVersion + u" " +
-                     u"on your computer." + crlf + crlf +
-                     u"Click Next to choose your installation folder." + crlf + crlf +
-                     u"*** Compatible with " + words.compatible + u" ***" + crlf + crlf +
-                     u"Click Cancel to exit.";
+    using enum TTextId;
+    t.WelcomeTitle = ProductText(WelcomeTitle, b);
+    t.WelcomeText1 =
+        ProductText(ForKind(kind, WelcomeText1_MT4, WelcomeText1_MT5, WelcomeText1_Both), b);
     t.WelcomeText2.clear();
-    t.DestinationTitle = u"Choose Destination Folder";
-    t.DestinationText1 = Text(u"Below you see the list of ") + words.listed + crlf +
-                         u"Please choose folder where to install " + product + u" " +
-                         u"and click Next." + crlf + crlf +
-                         u"You can also click Browse button and choose " +
-                         u"installation folder that is not on this list.";
+    t.DestinationTitle = ProductText(DestinationTitle, b);
+    t.DestinationText1 = ProductText(
+        ForKind(kind, DestinationText1_MT4, DestinationText1_MT5, DestinationText1_Both), b);
     t.DestinationText2.clear();
-    t.CopyTitle = u"Copy files";
+    t.CopyTitle = ProductText(CopyTitle, b);
     t.CopyText1.clear();
-    t.CopyText2 = product + u" files are beging copied. Please wait...";
-    t.CopyDoneText1 = product + u" files were copied to the destination folder(s)." + crlf + crlf +
-                      u"Click Next to continue.";
+    t.CopyText2 = ProductText(CopyText2, b);
+    t.CopyDoneText1 = ProductText(CopyDoneText1, b);
     t.CopyDoneText2.clear();
-    t.FinishedTitle = u"Installation finished";
-    t.FinishedText1 = product + u" was successfully installed on your computer." + crlf + crlf +
-                      u"You may need to restart " + words.restart + u" during this installation." +
-                      crlf + crlf + u"Click Finish to close this window." + crlf;
+    t.FinishedTitle = ProductText(FinishedTitle, b);
+    t.FinishedText1 =
+        ProductText(ForKind(kind, FinishedText1_MT4, FinishedText1_MT5, FinishedText1_Both), b);
     t.FinishedText2.clear();
 }
 
 void ComposeRemovePageTexts(TPageTexts& t, const TBrandingSettings& b) {
-    const Text product = NameAndLicense(b);
-    const Text crlf(kCrLf);
+    using enum TTextId;
     ComposePageTexts(t, b);
-    t.WelcomeText1 = u"This wizard will remove the " + product + u" from your computer." + crlf +
-                     crlf + u"Click Next to choose the folders to remove it from." + crlf + crlf +
-                     u"Click Cancel to exit.";
-    t.DestinationTitle = u"Choose Folders";
-    t.DestinationText1 = u"Below you see the list of Metatrader platforms on your computer that "
-                         u"hold " +
-                         product + u"." + crlf + u"Please choose the folders to remove " + product +
-                         u" from and click Next." + crlf + crlf +
-                         u"You can also click Browse button and choose a folder that is not on "
-                         u"this list.";
-    t.CopyTitle = u"Remove files";
-    t.CopyText2 = product + u" files are being removed. Please wait...";
-    t.CopyDoneText1 = product + u" files were removed from the destination folder(s)." + crlf +
-                      crlf + u"Click Next to continue.";
-    t.FinishedTitle = u"Removal finished";
-    t.FinishedText1 = product + u" was successfully removed from your computer." + crlf + crlf +
-                      u"You may need to restart Metatrader platforms if they were running during "
-                      u"this removal." +
-                      crlf + crlf + u"Click Finish to close this window." + crlf;
+    t.WelcomeText1 = ProductText(RemoveWelcomeText1, b);
+    t.DestinationTitle = ProductText(RemoveDestinationTitle, b);
+    t.DestinationText1 = ProductText(RemoveDestinationText1, b);
+    t.CopyTitle = ProductText(RemoveCopyTitle, b);
+    t.CopyText2 = ProductText(RemoveCopyText2, b);
+    t.CopyDoneText1 = ProductText(RemoveCopyDoneText1, b);
+    t.FinishedTitle = ProductText(RemoveFinishedTitle, b);
+    t.FinishedText1 = ProductText(RemoveFinishedText1, b);
 }
 
 Text ChoiceInstallCaption(const TBrandingSettings& b) {
-    return u"&Install or update " + NameAndLicense(b);
+    return ProductText(TTextId::ChoiceInstall, b);
 }
 
 Text ChoiceRemoveCaption(const TBrandingSettings& b) {
-    return u"&Remove " + NameAndLicense(b);
+    return ProductText(TTextId::ChoiceRemove, b);
 }
 
 Text RemoveCancelQuestion(const TBrandingSettings& b) {
-    return u"Are you sure you want to cancel " + b.ProductName + u" removal?";
+    return ProductText(TTextId::RemoveCancelQuestion, b);
 }
 
 Text RemoveFailedText() {
-    return u"Orvane Wizard was not able to remove files from your computer due to an unknown "
-           u"error. Removal wizard will quit!";
+    return Tx(TTextId::RemoveFailed);
 }
 
 Text RemoveFinishedHeading(const TBrandingSettings& b) {
-    return NameAndLicense(b) + u" files were removed from your chosen folders:";
+    return ProductText(TTextId::RemoveFinishedHeading, b);
 }
 
 Text FileInUseText(const Text& file, const Text& program) {
     if (program.empty())
-        return u"The file \"" + file +
-               u"\" is in use by another program.\r\n\r\nClose the program and click Retry, "
-               u"or click Cancel to stop.";
-    return u"The file \"" + file + u"\" is in use by " + program +
-           u".\r\n\r\nClose the program and click Retry, or click Cancel to stop.";
+        return FillPlaceholders(Tx(TTextId::FileInUse), {{u"File", file}});
+    return FillPlaceholders(Tx(TTextId::FileInUseBy), {{u"File", file}, {u"Program", program}});
 }
 
 Text Page0Title() {
-    return u"Preparing to Install...";
+    return Tx(TTextId::Page0Title);
 }
 
 Text Page0Text1(const TBrandingSettings& b) {
-    return b.ProductName + u" setup is preparing the Orvane " +
-           u"Wizard, which will guide you through the program setup " + u"process. Please wait.";
+    return ProductText(TTextId::Page0Text1, b);
 }
 
 Text Page0Text2() {
-    return u"Searching for Metatrader folders";
+    return Tx(TTextId::Page0Text2);
 }
 
 namespace {
@@ -261,9 +221,157 @@ TFinishedSummary SummarizeFinishedPage(std::span<const TDestinationEntry> entrie
         ++summary.CheckedCount;
     }
     if (!summary.LogLines.empty())
-        summary.LogLines.insert(summary.LogLines.begin(),
-                                NameAndLicense(branding) +
-                                    u" files were installed to your chosen " +
-                                    WordsFor(kind).folders + u" folders:");
+        summary.LogLines.insert(
+            summary.LogLines.begin(),
+            ProductText(ForKind(kind, TTextId::FinishedHeading_MT4, TTextId::FinishedHeading_MT5,
+                                TTextId::FinishedHeading_Both),
+                        branding));
     return summary;
+}
+
+namespace {
+
+constexpr char16_t kZeroWidthSpace = 0x200B;
+
+// Ideographs, kana, Hangul, the CJK symbols and the full-width forms: a line may break on
+// either side of one.
+bool IsIdeographic(char16_t ch) {
+    return (ch >= 0x2E80 && ch <= 0x9FFF) || (ch >= 0xAC00 && ch <= 0xD7AF) ||
+           (ch >= 0xF900 && ch <= 0xFAFF) || (ch >= 0xFE30 && ch <= 0xFE4F) ||
+           (ch >= 0xFF00 && ch <= 0xFFEF);
+}
+
+// Closing punctuation, small kana and the prolonged sound mark never begin a line.
+bool NoBreakBefore(char16_t ch) {
+    static constexpr TextView kClosing = u"、。，．・：；？！ー）」』】〕〉》〗〙〛｝］｠”’ゝゞヽヾ"
+                                         u"ぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶ々〻"
+                                         u"｡｣､･ｰｧｨｩｪｫｬｭｮｯ)]}.,:;!?%";
+    return kClosing.find(ch) != TextView::npos;
+}
+
+// Opening brackets never end a line.
+bool NoBreakAfter(char16_t ch) {
+    static constexpr TextView kOpening = u"（「『【〔〈《〖〘〚｛［｟“‘｢([{";
+    return kOpening.find(ch) != TextView::npos;
+}
+
+// Marks that belong to the character before them: a line never begins with one.
+bool IsCombining(char16_t ch) {
+    return (ch >= 0x0300 && ch <= 0x036F) || (ch >= 0x0483 && ch <= 0x0489) ||
+           (ch >= 0x0591 && ch <= 0x05C7) || (ch >= 0x064B && ch <= 0x065F) || ch == 0x0670 ||
+           (ch >= 0x06D6 && ch <= 0x06ED) || (ch >= 0x0900 && ch <= 0x0903) ||
+           (ch >= 0x093A && ch <= 0x094F) || (ch >= 0x0951 && ch <= 0x0957) ||
+           (ch >= 0x0962 && ch <= 0x0963) || (ch >= 0x0981 && ch <= 0x0983) ||
+           (ch >= 0x09BC && ch <= 0x09D7) || ch == 0x0B82 || (ch >= 0x0BBE && ch <= 0x0BCD) ||
+           ch == 0x0E31 || (ch >= 0x0E34 && ch <= 0x0E3A) || (ch >= 0x0E47 && ch <= 0x0E4E) ||
+           ch == 0x0EB1 || (ch >= 0x0EB4 && ch <= 0x0EBC) || (ch >= 0x0EC8 && ch <= 0x0ECD) ||
+           (ch >= 0x1AB0 && ch <= 0x1AFF) || (ch >= 0x1DC0 && ch <= 0x1DFF) || ch == 0x200C ||
+           ch == 0x200D || (ch >= 0x20D0 && ch <= 0x20FF) || (ch >= 0x3099 && ch <= 0x309A) ||
+           (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xFE20 && ch <= 0xFE2F) || IsLowSurrogate(ch);
+}
+
+bool IsSpace(char16_t ch) {
+    return ch == u' ' || ch == u'\t';
+}
+
+// One paragraph wrapped, appended to out.
+void WrapParagraph(TextView p, int width, const TMeasure& measure, TBreakRule rule,
+                   const TBreakFinder& dictionaryBreaks, Text& out) {
+    const std::vector<uint8_t> breaks = LineBreaksOf(p, rule, dictionaryBreaks);
+    // The text of a line from..to without the zero-width spaces and trailing spaces.
+    const auto lineText = [&](size_t from, size_t to) {
+        Text line;
+        for (size_t i = from; i < to; ++i)
+            if (p[i] != kZeroWidthSpace)
+                line += p[i];
+        while (!line.empty() && IsSpace(line.back()))
+            line.pop_back();
+        return line;
+    };
+    size_t start = 0;
+    bool first = true;
+    while (start < p.size()) {
+        // Spaces at the beginning of a continued line are dropped with the break.
+        if (!first)
+            while (start < p.size() && (IsSpace(p[start]) || p[start] == kZeroWidthSpace))
+                ++start;
+        if (start >= p.size())
+            break;
+        size_t end = p.size();
+        if (measure(lineText(start, end)) > width) {
+            // The last allowed break that fits.
+            size_t fit = 0;
+            for (size_t i = start + 1; i < p.size(); ++i)
+                if (breaks[i] && measure(lineText(start, i)) <= width)
+                    fit = i;
+                else if (breaks[i])
+                    break;
+            if (fit == 0) {
+                // Nothing fits: as many characters as fit, at least one.
+                fit = start + 1;
+                for (size_t i = start + 1; i < p.size(); ++i) {
+                    if (IsCombining(p[i]))
+                        continue;
+                    if (measure(lineText(start, i)) > width)
+                        break;
+                    fit = i;
+                }
+                while (fit < p.size() && IsCombining(p[fit]))
+                    ++fit;
+            }
+            end = fit;
+        }
+        if (!first)
+            out += u"\r\n";
+        out += lineText(start, end);
+        if (end == p.size()) {
+            // Keep spaces the text ends with, as the text has them.
+            for (size_t i = end; i > start && IsSpace(p[i - 1]); --i)
+                out += p[i - 1];
+        }
+        first = false;
+        start = end;
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> LineBreaksOf(TextView p, TBreakRule rule,
+                                  const TBreakFinder& dictionaryBreaks) {
+    std::vector<uint8_t> breaks(p.size(), 0);
+    if (rule == TBreakRule::Dictionary && dictionaryBreaks) {
+        std::vector<uint8_t> found = dictionaryBreaks(p);
+        if (found.size() == p.size())
+            breaks = std::move(found);
+    }
+    for (size_t i = 1; i < p.size(); ++i) {
+        const char16_t before = p[i - 1];
+        const char16_t ch = p[i];
+        if (IsCombining(ch) || IsSpace(ch))
+            continue;
+        if (IsSpace(before) || before == kZeroWidthSpace || before == u'-')
+            breaks[i] = 1;
+        else if (rule == TBreakRule::Ideographic && (IsIdeographic(before) || IsIdeographic(ch)) &&
+                 !NoBreakBefore(ch) && !NoBreakAfter(before))
+            breaks[i] = 1;
+    }
+    if (!p.empty())
+        breaks[0] = 0;
+    return breaks;
+}
+
+Text WrapToWidth(TextView text, int width, const TMeasure& measure, TBreakRule rule,
+                 const TBreakFinder& dictionaryBreaks) {
+    Text out;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(kCrLf, start);
+        WrapParagraph(text.substr(start, end == TextView::npos ? TextView::npos : end - start),
+                      width, measure, rule, dictionaryBreaks, out);
+        if (end == TextView::npos)
+            break;
+        out += kCrLf;
+        start = end + 2;
+    }
+    return out;
 }

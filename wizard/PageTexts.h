@@ -3,9 +3,11 @@
 #pragma once
 
 #include "BrandingSettings.h"
+#include "base/Language.h"
 #include "base/Text.h"
 #include "install/Manifest.h"
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -65,6 +67,26 @@ constexpr int kTextColumns = 70;
 // between a quote (" or ') and its partner is broken; surrogate pairs stay together.
 // Only CR LF pairs are inserted: removing them gives the input back.
 Text WrapToColumns(TextView text, int limit);
+
+// Where a line may begin inside a paragraph (a text without CR LF): one flag for each
+// position, set where a line may begin there. After spaces and tabs (at the first character
+// behind them), after a hyphen or a zero-width space; with the ideographic rule also between
+// two characters where one is an ideograph, kana or a full-width form, except before closing
+// punctuation and small kana and after opening brackets. The dictionary rule's breaks come
+// from the platform (dictionaryBreaks); where it gives none, they are those of spaces.
+using TBreakFinder = std::function<std::vector<uint8_t>(TextView paragraph)>;
+std::vector<uint8_t> LineBreaksOf(TextView paragraph, TBreakRule rule,
+                                  const TBreakFinder& dictionaryBreaks = {});
+
+// Inserts CR LF so that no line is wider than width as measure gives it (the width of a
+// line of text in the label's font). Lines break at the last place LineBreaksOf allows that
+// fits; the spaces at a break are dropped, as is every zero-width space. A run that does not
+// fit alone is broken at the last character that fits, never before a combining mark or
+// inside a surrogate pair, and at least one character goes on each line. Existing CR LF
+// pairs stay.
+using TMeasure = std::function<int(TextView line)>;
+Text WrapToWidth(TextView text, int width, const TMeasure& measure, TBreakRule rule,
+                 const TBreakFinder& dictionaryBreaks = {});
 
 // One entry of the destination list as the finished page sees it.
 struct TDestinationEntry {

@@ -1,8 +1,11 @@
 // Putting one page of the wizard on the window: texts, the finished page's summary and
 // which controls are shown.
+#include "Languages.h"
 #include "MainForm.h"
 #include "SetupSteps.h"
+#include "base/Catalogue.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,7 +22,7 @@ struct TPageControls {
     bool nextEnabled = false;
     bool cancelEnabled = false;
     // The Next button's caption from this page on; nullptr: left as it is.
-    const char16_t* nextCaption = nullptr;
+    std::optional<TTextId> nextCaption = std::nullopt;
 };
 
 // One row per page. On the finished page the summary then decides between the Log (two
@@ -41,7 +44,7 @@ constexpr TPageControls kPageControls[] = {
     // Copy: the log; Next waits for the copy to end.
     {.logVisible = true, .nextVisible = true, .cancelEnabled = true},
     // Finished: Finish only.
-    {.nextVisible = true, .nextEnabled = true, .nextCaption = u"Finish"},
+    {.nextVisible = true, .nextEnabled = true, .nextCaption = TTextId::ButtonFinish},
 };
 
 } // namespace
@@ -101,7 +104,7 @@ void TMainForm::ShowPage(int32_t page) {
     Button_Next->SetEnabled(c.nextEnabled);
     Button_Cancel->SetEnabled(c.cancelEnabled);
     if (c.nextCaption)
-        Button_Next->SetCaption(c.nextCaption);
+        Button_Next->SetCaption(Tx(*c.nextCaption));
 
     // Page 1's choice, when the product is somewhere.
     const bool choice = page == PageWelcome && ProductFound();
@@ -128,7 +131,7 @@ void TMainForm::ShowPage(int32_t page) {
     }
 
     // The labels do no wrapping of their own.
-    Label_Title->SetCaption(WrapToColumns(title, kTitleColumns));
-    Label_Text1->SetCaption(WrapToColumns(text1, kTextColumns));
-    Label_Text2->SetCaption(WrapToColumns(text2, kTextColumns));
+    Label_Title->SetCaption(WrapForLabel(*Label_Title, title, kTitleColumns));
+    Label_Text1->SetCaption(WrapForLabel(*Label_Text1, text1, kTextColumns));
+    Label_Text2->SetCaption(WrapForLabel(*Label_Text2, text2, kTextColumns));
 }

@@ -1,5 +1,6 @@
 #include "SetupSteps.h"
 #include "WizardState.h"
+#include "base/Catalogue.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/WinSystem.h"
@@ -103,9 +104,7 @@ Text FolderRefusal(const Text& folder, TPlatform platform) {
     if (HasFilesFor(WizardState.PackageKind, platform))
         return {};
     const TextView name = PlatformName(platform);
-    return FormatText(u"The folder \"%s\" holds a %s terminal, and this package has no files "
-                      u"for %s.",
-                      {folder, name, name});
+    return FillPlaceholders(Tx(TTextId::BrowseRefused), {{u"Folder", folder}, {u"Platform", name}});
 }
 
 TPackageManifests LoadPackageManifests() {
@@ -157,7 +156,7 @@ TInstallResult InstallIntoFolders(const std::vector<TCheckedFolder>& folders,
                                   const TInstallLog& log, const TLockWait& locks) {
     return WithPackageRun(log, locks, [&](const TInstallRun& run, const TInstallLog& line) {
         const TInstallResult result = InstallCheckedFolders(folders, run);
-        line(u"Done");
+        line(Tx(TTextId::LogDone));
         return result;
     });
 }
@@ -234,7 +233,7 @@ TRemoveResult RemoveFromFolders(const std::vector<TCheckedFolder>& folders, cons
                                 const TLockWait& locks) {
     return WithPackageRun(log, locks, [&](const TInstallRun& run, const TInstallLog& line) {
         const TRemoveResult result = RemoveCheckedFolders(folders, run);
-        line(u"Done");
+        line(Tx(TTextId::LogDone));
         return result;
     });
 }

@@ -107,7 +107,8 @@ TSetupSwitches ParseSetupSwitches(const std::vector<Text>& arguments) {
             TextView(argument).substr(1, equals == Text::npos ? Text::npos : equals - 1);
         const bool hasValue = equals != Text::npos;
         const Text value = hasValue ? argument.substr(equals + 1) : Text();
-        const bool takesValue = SameName(name, u"DIR") || SameName(name, u"LOG");
+        const bool takesValue =
+            SameName(name, u"DIR") || SameName(name, u"LOG") || SameName(name, u"LANG");
         if (takesValue) {
             if (!hasValue || value.empty()) {
                 fail(u"The switch " + argument + u" needs a value: " + argument.substr(0, 1) +
@@ -122,6 +123,11 @@ TSetupSwitches ParseSetupSwitches(const std::vector<Text>& arguments) {
             }
             if (SameName(name, u"DIR")) {
                 s.Folders.push_back(value);
+            } else if (SameName(name, u"LANG")) {
+                if (!s.Language.empty())
+                    fail(u"The switch /LANG is given twice: " + argument);
+                else
+                    s.Language = value;
             } else if (!s.LogFile.empty()) {
                 fail(u"The switch /LOG is given twice: " + argument);
             } else {
@@ -161,7 +167,7 @@ TSetupSwitches ParseSetupSwitches(const std::vector<Text>& arguments) {
     return s;
 }
 
-Text SetupSwitchesHelp() {
+Text SetupSwitchesHelp(TextView languages) {
     return u"Switches (letter case does not matter; - may stand for /):\r\n"
            u"/SILENT\tinstall showing the wizard's pages, asking nothing\r\n"
            u"/VERYSILENT\tinstall with no window\r\n"
@@ -173,6 +179,10 @@ Text SetupSwitchesHelp() {
            u"/UPDATE\tinstall only into the terminals that hold the product already\r\n"
            u"/REMOVE\tremove the product from every terminal that holds it (or from the /DIR "
            u"folders)\r\n"
+           u"/LANG=tag\tthe wizard's language instead of the display language's (de, pt-BR, "
+           u"zh-Hant, ...)\r\n" +
+           (languages.empty() ? Text()
+                              : u"\tthis wizard's languages: " + Text(languages) + u"\r\n") +
            u"/HELP, /?\tthis list\r\n"
            u"\r\n"
            u"Exit codes: 0 installed (or removed; kept files are named in the log); 1 could "

@@ -1,6 +1,6 @@
 // The wizard's command line for unattended installs: splitting it as Windows splits a
 // program's command line, and reading the switches setup tools share (/SILENT,
-// /VERYSILENT, /SUPPRESSMSGBOXES, /DIR=, /LOG=, /HELP) and those of an update and a
+// /VERYSILENT, /SUPPRESSMSGBOXES, /DIR=, /LOG=, /LANG=, /HELP) and those of an update and a
 // removal (/UPDATE, /REMOVE). Pure text rules: no Windows
 // headers, so they build natively.
 #pragma once
@@ -51,6 +51,8 @@ struct TSetupSwitches {
     std::vector<Text> Folders;
     // /LOG value; empty: no log file.
     Text LogFile;
+    // /LANG value, a language tag ("de", "pt-BR"); empty: the display language decides.
+    Text Language;
     // The first problem found ("Unknown switch: /X", ...); empty when the line is good. The
     // switches before and after it are still read, so that /LOG and /SUPPRESSMSGBOXES
     // decide where the problem is reported.
@@ -60,13 +62,14 @@ struct TSetupSwitches {
 };
 
 // Reads the arguments (as SplitCommandLine gives them). A switch begins with "/" or "-";
-// names are matched without regard to letter case; /DIR and /LOG take a value after "=",
-// the others none. /DIR may repeat; /VERYSILENT wins over /SILENT; /REMOVE and /UPDATE
-// exclude each other. A value that is empty or
-// holds a quote (a path cannot: a quote left in a value comes from a folder written with a
-// trailing backslash before its closing quote, "C:\X\"), a second /LOG, a value given to
+// names are matched without regard to letter case; /DIR, /LOG and /LANG take a value after
+// "=", the others none. /DIR may repeat; /VERYSILENT wins over /SILENT; /REMOVE and /UPDATE
+// exclude each other. A value that is empty or holds a quote (a path cannot: a quote left in
+// a value comes from a folder written with a trailing backslash before its closing quote,
+// "C:\X\"), a second /LOG or /LANG, a value given to
 // a switch that takes none, and any argument that is no known switch are errors.
 TSetupSwitches ParseSetupSwitches(const std::vector<Text>& arguments);
 
-// The text of /HELP: one line per switch, then the exit codes.
-Text SetupSwitchesHelp();
+// The text of /HELP: one line per switch, then the exit codes; the language tags, when
+// given, after the /LANG line.
+Text SetupSwitchesHelp(TextView languages = {});

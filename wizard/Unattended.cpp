@@ -3,6 +3,8 @@
 // (SetupSteps.h): /SILENT drives the real window page by page, /VERYSILENT runs the same
 // steps without creating any window.
 #include "Unattended.h"
+#include "base/Catalogue.h"
+#include "Languages.h"
 #include "MainForm.h"
 #include "SetupSteps.h"
 #include "WizardState.h"
@@ -19,6 +21,10 @@ int RunWizardWindow(const TWindowRun& hooks) {
     Application().Initialize();
     std::unique_ptr<TMainForm> form;
     try {
+        // Without /LANG the display language decides, before the window is made: it decides
+        // the window's fonts and direction.
+        if (!RunLanguageChosen())
+            ChooseRunLanguage(WizardResourceModule(), {});
         form = std::make_unique<TMainForm>(nullptr);
     } catch (...) {
         // Without its window the wizard cannot go on.
@@ -73,6 +79,14 @@ private:
     TFileHandle file_;
     Text writeError_;
 };
+
+// The language tags for a message: "en, de, pt-BR".
+Text JoinedTags(const std::vector<std::string>& tags) {
+    Text joined;
+    for (const std::string& tag : tags)
+        joined += (joined.empty() ? u"" : u", ") + FromUtf8(tag);
+    return joined;
+}
 
 Text OutcomeText(int code, const TSetupSwitches& s) {
     const bool remove = s.Remove;
@@ -177,8 +191,21 @@ private:
             ShowError(s_.Error);
             return SetupCouldNotStart;
         }
+        // The language first: every box and text after this speaks it. An unknown tag is a
+        // bad value.
+        const std::vector<std::string> languages = WizardLanguages(WizardResourceModule());
+        try {
+            if (!ChooseRunLanguage(WizardResourceModule(), ToUtf8(s_.Language))) {
+                ShowError(u"Unknown language: /LANG=" + s_.Language + u" (this wizard speaks " +
+                          JoinedTags(languages) + u")");
+                return SetupCouldNotStart;
+            }
+        } catch (...) {
+            Application().HandleException();
+            return SetupCouldNotStart;
+        }
         if (s_.Help) {
-            ShowInformation(SetupSwitchesHelp());
+            ShowInformation(SetupSwitchesHelp(JoinedTags(languages)));
             return SetupInstalled;
         }
         if (s_.Unattended()) {
@@ -266,7 +293,7 @@ private:
         }
         if (folders.empty()) {
             // Next on the destination page with nothing checked.
-            ShowWarning(u"Please choose at least one installation folder!");
+            ShowWarning(Tx(TTextId::NoFolderWarning));
             return SetupNothingToDo;
         }
         if (s_.Remove) {
@@ -289,8 +316,7 @@ private:
             return SetupCopyFailed;
         }
         if (WizardState.InstallFailed) {
-            ShowError(u"Orvane Wizard was not able to install files on your computer due to an "
-                      u"unknown error. Installation wizard will quit!");
+            ShowError(Tx(TTextId::InstallFailed));
             return SetupCopyFailed;
         }
         return SetupInstalled;

@@ -25,9 +25,12 @@ namespace {
 // the first accessibility request, after the program has restricted the DLL search to the
 // system folder (the planting test plants an oleacc.dll beside the wizard). The common
 // dialogs (a Known DLL too) are the pack tool's window's save dialog and colour picker.
+// Uniscribe (usp10) finds the word breaks of Thai and the like: delay-loaded like the
+// accessibility library, at the first page in such a language, after the DLL search has
+// been restricted to the system folder.
 const char* const kAllowed[] = {"ADVAPI32.dll", "COMCTL32.dll", "COMDLG32.dll", "GDI32.dll",
                                 "KERNEL32.dll", "msvcrt.dll",   "ole32.dll",    "OLEACC.dll",
-                                "OLEAUT32.dll", "SHELL32.dll",  "USER32.dll"};
+                                "OLEAUT32.dll", "SHELL32.dll",  "USER32.dll",   "USP10.dll"};
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),

@@ -37,7 +37,8 @@ expected="$(
     {
         printf '%s\n' OrvaneWizardStub.exe SHA256SUMS VENDOR-GUIDE.md orvane-pack.exe \
             x86/OrvaneWizardStub.exe x86/orvane-pack.exe \
-            pack-window.png preview-page3.png rebranded.png unattended.md
+            pack-window.png preview-page3.png rebranded.png unattended.md \
+            wizard-page2-ar.png wizard-page2-ja.png wizard-page2-pt-BR.png wizard-page2-ru.png
         (cd "$root/resources/sample" && find . -type f | sed 's|^\./|example/|')
     } | LC_ALL=C sort | sed "s|^|$name/|"
 )"
@@ -73,7 +74,8 @@ head -1 "$guide" | grep -qF "Orvane Wizard $version" || fail "the guide does not
 # beside it, the same bytes as in docs/, and every link of the bundle's pages resolves.
 tail -n +2 "$guide" | cmp -s - <(tail -n +2 "$root/docs/vendor-guide.md") ||
     fail "the guide is not docs/vendor-guide.md"
-for file in pack-window.png preview-page3.png rebranded.png unattended.md; do
+for file in pack-window.png preview-page3.png rebranded.png unattended.md wizard-page2-ar.png \
+    wizard-page2-ja.png wizard-page2-pt-BR.png wizard-page2-ru.png; do
     cmp -s "$file" "$root/docs/$file" || fail "$file is not docs/$file"
 done
 "$root/scripts/check-links" "$guide" unattended.md || fail "a link of the bundle's guide does not resolve in it"

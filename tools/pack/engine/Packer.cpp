@@ -1,4 +1,5 @@
 #include "Packer.h"
+#include "wizard/Languages.h"
 
 #include "IconFile.h"
 #include "PackChecks.h"
@@ -276,6 +277,18 @@ struct TPackageInput {
     std::vector<TDiagnostic> findings; // every finding of the checks, in the order printed
 };
 
+// The languages of the stub the package goes into; none when it cannot be read (the
+// stub's own checks tell why).
+std::vector<std::string> StubLanguages(const TPackOptions& options) {
+    const Text stub = options.stub.empty() ? DefaultStubPath() : options.stub;
+    if (GetFileAttributesW(W(stub)) == INVALID_FILE_ATTRIBUTES)
+        return {};
+    TResourceModule module(stub);
+    if (!module.Get())
+        return {};
+    return WizardLanguages(module.Get());
+}
+
 TPackageInput ReadPackage(const TPackOptions& options) {
     TPackageInput input;
     input.appinfo = ReadWholeFile(options.appinfo, u"APPINFO file");
@@ -295,6 +308,9 @@ TPackageInput ReadPackage(const TPackOptions& options) {
 
     std::vector<TDiagnostic>& findings = input.findings;
     findings = CheckAppInfo(options.appinfo, input.appinfo);
+    const auto languageFindings =
+        CheckAppInfoLanguages(options.appinfo, input.appinfo, StubLanguages(options));
+    findings.insert(findings.end(), languageFindings.begin(), languageFindings.end());
     input.manifest = CheckManifests(manifests, options.payload, payloadFiles);
     // A DLL of the wrong machine: read here, since the checks of the lines see names only.
     for (const TLibraryEntry& library : input.manifest.libraries) {

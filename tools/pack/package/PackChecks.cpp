@@ -1,4 +1,6 @@
 #include "PackChecks.h"
+#include "base/Catalogue.h"
+#include "base/Language.h"
 
 #include "AppInfoEdit.h"
 #include "PeResources.h"
@@ -810,6 +812,64 @@ std::vector<TDiagnostic> AppInfoFindings(const Text& file, std::span<const uint8
 std::vector<TDiagnostic> CheckAppInfo(const Text& file, std::span<const uint8_t> bytes) {
     std::vector<TDiagnostic> out = AppInfoFindings(file, bytes);
     SortFindings(out, file);
+    return out;
+}
+
+std::vector<TDiagnostic> CheckAppInfoLanguages(const Text& file, std::span<const uint8_t> bytes,
+                                               std::span<const std::string> languages) {
+    std::vector<TDiagnostic> out;
+    const std::vector<Text> lines = DecodeLines(bytes);
+    Text tags;
+    for (const std::string& tag : languages)
+        tags += (tags.empty() ? u"" : u", ") + FromUtf8(tag);
+    std::string textsOf; // the tag of the [Texts.<tag>] section the lines are in
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int n = static_cast<int>(i + 1);
+        const Text line = TrimControl(lines[i]);
+        if (line.empty() || line[0] == u';')
+            continue;
+        if (line[0] == u'[' && line.back() == u']') {
+            const Text name = TrimControl(TextView(line).substr(1, line.size() - 2));
+            const size_t dot = name.find(u'.');
+            textsOf.clear();
+            if (dot == Text::npos)
+                continue;
+            const Text kind = UpperCase(TextView(name).substr(0, dot));
+            if (kind != u"GENERAL" && kind != u"TEXTS")
+                continue;
+            const std::string tag = ToUtf8(TextView(name).substr(dot + 1));
+            if (kind == u"TEXTS")
+                textsOf = tag;
+            if (!languages.empty() && FindLanguage(tag, languages).empty())
+                out.push_back(Warning(file, n,
+                                      u"the wizard has no language " + Quoted(FromUtf8(tag)) +
+                                          u": it never shows this section",
+                                      u"use one of its tags: " + tags));
+            continue;
+        }
+        const size_t eq = line.find(u'=');
+        if (textsOf.empty() || eq == Text::npos)
+            continue;
+        const Text key = TrimControl(TextView(line).substr(0, eq));
+        const std::optional<TTextId> id = FindTextId(ToUtf8(key));
+        if (!id) {
+            out.push_back(Warning(file, n,
+                                  u"no text of the wizard is named " + Quoted(key) +
+                                      u": the wizard ignores it",
+                                  u"use a name of resources/lang/en.txt, such as WelcomeTitle"));
+            continue;
+        }
+        const Text value = DecodeCatalogueText(ToUtf8(TrimControl(TextView(line).substr(eq + 1))));
+        std::vector<Text> placeholders = PlaceholdersOf(DecodeCatalogueText(EnglishSource(*id)));
+        std::sort(placeholders.begin(), placeholders.end());
+        placeholders.erase(std::unique(placeholders.begin(), placeholders.end()),
+                           placeholders.end());
+        for (const Text& placeholder : placeholders)
+            if (value.find(placeholder) == Text::npos)
+                out.push_back(Error(
+                    file, n, key + u" lacks " + placeholder + u", which the wizard fills in there",
+                    u"keep every placeholder of the English text: " + placeholder));
+    }
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 // A number in decimal digits, as the tool's messages and the branding text write it.
@@ -145,6 +146,14 @@ std::optional<TDiagnostic> CheckLibraryMachine(const TLibraryEntry& library,
 // integers the wizard can parse (naming the default it falls back to), quotes in the two
 // texts that the page texts wrap, and the encoding.
 std::vector<TDiagnostic> CheckAppInfo(const Text& file, std::span<const uint8_t> bytes);
+
+// The sections of the wizard's languages in the branding text: a section [General.<tag>] or
+// [Texts.<tag>] whose tag is none of the languages (the tags the wizard speaks, English
+// included) is a warning, as is a name in [Texts.<tag>] that no text of the catalogue has;
+// a text there that lacks a placeholder its English text holds is an error. With no
+// languages given the tags are not checked.
+std::vector<TDiagnostic> CheckAppInfoLanguages(const Text& file, std::span<const uint8_t> bytes,
+                                               std::span<const std::string> languages);
 
 // The width and height of a JPEG picture from its frame header, or nothing when the bytes
 // are no JPEG the header of which can be read.
