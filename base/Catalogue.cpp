@@ -120,6 +120,32 @@ std::optional<TLanguageFile> FindStoredLanguage(std::span<const uint8_t> bytes,
     return std::nullopt;
 }
 
+std::vector<uint8_t> KeepStoredLanguages(std::span<const uint8_t> bytes,
+                                         std::span<const std::string> tags) {
+    std::vector<uint8_t> kept;
+    size_t pos = 0;
+    // The end of the line at pos, past its LF.
+    const auto lineEnd = [&](size_t from) {
+        while (from < bytes.size() && bytes[from] != '\n')
+            ++from;
+        return std::min(from + 1, bytes.size());
+    };
+    while (pos < bytes.size()) {
+        const size_t tagEnd = lineEnd(pos);
+        std::string_view tag(reinterpret_cast<const char*>(bytes.data()) + pos, tagEnd - pos);
+        if (tag.ends_with('\n'))
+            tag.remove_suffix(1);
+        size_t end = tagEnd;
+        for (size_t i = 0; i < kTextCount && end < bytes.size(); ++i)
+            end = lineEnd(end);
+        if (std::ranges::any_of(tags, [&](const std::string& t) { return SameTag(t, tag); }))
+            kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        pos = end;
+    }
+    return kept;
+}
+
 TCatalogue::TCatalogue() : tag_("en") {
     for (size_t i = 0; i < kTextCount; ++i)
         texts_[i] = DecodeCatalogueText(kEntries[i].english);

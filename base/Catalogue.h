@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -58,6 +59,12 @@ TLanguageFile ParseLanguageFile(std::span<const uint8_t> bytes);
 // tag (any letter case) is not there.
 std::optional<TLanguageFile> FindStoredLanguage(std::span<const uint8_t> bytes,
                                                 std::string_view tag);
+// The stored languages (the same form) with only the languages of the tags (any letter
+// case), each with its lines as they stand, in the order they are stored. A tag that is
+// not stored is left out.
+std::vector<uint8_t> KeepStoredLanguages(std::span<const uint8_t> bytes,
+                                         std::span<const std::string> tags);
+
 
 // The texts of one language, each decoded, with English wherever the language has none.
 class TCatalogue {

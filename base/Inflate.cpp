@@ -1,5 +1,6 @@
 #include "Inflate.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -250,6 +251,30 @@ std::optional<std::vector<uint8_t>> Gunzip(std::span<const uint8_t> member, size
     if (!out || ReadLe32(member, end) != Crc32(*out) ||
         ReadLe32(member, end + 4) != static_cast<uint32_t>(out->size()))
         return std::nullopt;
+    return out;
+}
+
+std::vector<uint8_t> GzipStored(std::span<const uint8_t> bytes) {
+    // ID1 ID2 CM=8 FLG=0 MTIME=0 XFL=0 OS=255 (unknown)
+    std::vector<uint8_t> out{0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF};
+    const auto le = [&](uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    // Blocks of at most 65535 bytes, each on a byte boundary: BFINAL, BTYPE 00, then LEN
+    // and its complement NLEN. Nothing to store is one empty final block.
+    size_t pos = 0;
+    do {
+        const size_t len = std::min<size_t>(bytes.size() - pos, 0xFFFF);
+        out.push_back(pos + len == bytes.size() ? 1 : 0);
+        le(static_cast<uint32_t>(len), 2);
+        le(static_cast<uint32_t>(len) ^ 0xFFFFu, 2);
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(pos + len));
+        pos += len;
+    } while (pos < bytes.size());
+    le(Crc32(bytes), 4);
+    le(static_cast<uint32_t>(bytes.size()), 4);
     return out;
 }
 

@@ -18,5 +18,10 @@ std::optional<std::vector<uint8_t>> Inflate(std::span<const uint8_t> stream, siz
 // match. Nothing when any part is missing or wrong.
 std::optional<std::vector<uint8_t>> Gunzip(std::span<const uint8_t> member, size_t maxSize);
 
+// One gzip member holding the bytes in stored (uncompressed) deflate blocks: what Gunzip
+// reads back, for a writer that has no compressor of its own (the pack tool, which shortens
+// the wizard's languages).
+std::vector<uint8_t> GzipStored(std::span<const uint8_t> bytes);
+
 // CRC-32 as gzip computes it (polynomial 0xEDB88320).
 uint32_t Crc32(std::span<const uint8_t> bytes);

@@ -120,6 +120,31 @@ TEST(CatalogueTest, StoredLanguagesInCatalogueOrder) {
     EXPECT_FALSE(FindStoredLanguage(bytes, "Vorbereitung..."));
 }
 
+// The build's real languages shortened to some of them: those kept read back exactly as
+// before, in a stored gzip member the wizard's inflater reads, and the others are gone.
+TEST(CatalogueTest, KeptLanguagesReadBackUnchanged) {
+    const auto inflated = Gunzip(ReadBytes(fs::path(ORV_LANGUAGE_DIR) / "languages.gz"), 16 << 20);
+    ASSERT_TRUE(inflated);
+    const std::vector<std::string> tags{"FR", "de", "zh-Hant", "xx"};
+    const std::vector<uint8_t> kept = KeepStoredLanguages(*inflated, tags);
+    EXPECT_LT(kept.size(), inflated->size() / 10);
+    const auto back = Gunzip(GzipStored(kept), 16 << 20);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, kept);
+    for (const char* tag : {"de", "fr", "zh-Hant"}) {
+        SCOPED_TRACE(tag);
+        const auto before = FindStoredLanguage(*inflated, tag);
+        const auto after = FindStoredLanguage(*back, tag);
+        ASSERT_TRUE(before);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->Texts, before->Texts);
+        EXPECT_FALSE(after->Texts.empty());
+    }
+    for (const char* tag : {"ja", "pt-BR", "ar", "xx"})
+        EXPECT_FALSE(FindStoredLanguage(*back, tag)) << tag;
+    EXPECT_TRUE(KeepStoredLanguages(*inflated, std::vector<std::string>{}).empty());
+}
+
 TEST(CatalogueTest, FilesParseLineByLine) {
     const std::string file = "\xEF\xBB\xBF# comment\r\nPage0Title=Vorbereitung...\r\n\r\n"
                              "Unknown=x\nno equals\nButtonNext=&Weiter\nButtonNext=&Weiter2\n"

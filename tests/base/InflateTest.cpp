@@ -60,6 +60,32 @@ TEST(InflateTest, GivesBackWhatGzipCompressed) {
         }
 }
 
+// Stored blocks as the pack tool writes them: nothing, one block, several (65535 bytes
+// each), read back by the inflater and by the system's gzip.
+TEST(InflateTest, StoredMembersReadBack) {
+    std::mt19937 random(7);
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{200001}}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> input(size);
+        for (uint8_t& byte : input)
+            byte = static_cast<uint8_t>(random());
+        const std::vector<uint8_t> gz = GzipStored(input);
+        EXPECT_EQ(gz.size(), 18 + input.size() + 5 * std::max<size_t>(1, (size + 65534) / 65535));
+        const auto out = Gunzip(gz, 1 << 20);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(*out, input);
+        const fs::path file = fs::temp_directory_path() /
+                              ("orv-stored-" + std::to_string(::getpid()) + ".gz");
+        {
+            std::ofstream write(file, std::ios::binary);
+            write.write(reinterpret_cast<const char*>(gz.data()),
+                        static_cast<std::streamsize>(gz.size()));
+        }
+        EXPECT_EQ(std::system(("gzip -t '" + file.string() + "'").c_str()), 0);
+        fs::remove(file);
+    }
+}
+
 TEST(InflateTest, RefusesDamagedInput) {
     const std::vector<uint8_t> text = ReadBytes(ORV_ENGLISH_TEXTS);
     const std::vector<uint8_t> gz = Gzip(text, "-9");

@@ -375,6 +375,39 @@ TEST(PackInitTexts, EveryKeyHasItsCommentAbove) {
     }
 }
 
+// The example of the per-language sections is comments only; taken in, it is a package the
+// checks pass and the wizard reads in German.
+TEST(PackInitTexts, LanguageExampleIsCommentedAndWorksWhenTakenIn) {
+    const Text text = ComposeAppInfo(u"P");
+    EXPECT_EQ(text.find(u"\r\n[General."), Text::npos);
+    EXPECT_EQ(text.find(u"\r\n[Texts."), Text::npos);
+    const size_t example = text.find(u"; [General.de]\r\n");
+    ASSERT_NE(example, Text::npos);
+    Text takenIn = text.substr(0, example);
+    for (size_t at = example; at < text.size();) {
+        const size_t end = text.find(u"\r\n", at);
+        ASSERT_NE(end, Text::npos);
+        Text line = text.substr(at, end - at);
+        ASSERT_EQ(line.substr(0, 2), u"; ");
+        takenIn += line.substr(2) + u"\r\n";
+        at = end + 2;
+    }
+    const std::vector<uint8_t> bytes = Bytes(takenIn);
+    const std::vector<std::string> languages{"en", "de", "fr"};
+    EXPECT_TRUE(CheckAppInfo(u"APPINFO", bytes).empty());
+    for (const TDiagnostic& finding : CheckAppInfoLanguages(u"APPINFO", bytes, languages))
+        ADD_FAILURE() << ToUtf8(FormatDiagnostic(finding));
+    EXPECT_NE(takenIn.find(u"\r\n[Texts.de]\r\nWelcomeTitle=Willkommen"), Text::npos);
+    // As it was written, the package reads as without the example.
+    TBrandingSettings german;
+    ReadBranding(german, bytes, "de");
+    EXPECT_EQ(german.LabelName2, u"F\u00fcr MetaTrader 4 und 5");
+    // As it was written, the package reads in German as without the example.
+    TBrandingSettings plain;
+    ReadBranding(plain, Bytes(text), "de");
+    EXPECT_EQ(plain.LabelName2, u"");
+}
+
 // --- --package and --init on the command line --------------------------------------------
 
 TPackOptions Parse(std::vector<Text> args) {

@@ -41,7 +41,7 @@ void ChooseOne(Text& field, const Text& folder, const std::vector<Text>& found, 
 TPackOptions ParsePackArguments(std::span<const Text> args) {
     TPackOptions options;
     bool check = false;
-    const std::array<std::pair<TextView, Text*>, 16> valued{{{u"--package", &options.package},
+    const std::array<std::pair<TextView, Text*>, 18> valued{{{u"--package", &options.package},
                                                              {u"--appinfo", &options.appinfo},
                                                              {u"--list", &options.list},
                                                              {u"--list5", &options.list5},
@@ -56,7 +56,9 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
                                                              {u"--init", &options.init},
                                                              {u"--from", &options.from},
                                                              {u"--name", &options.name},
-                                                             {u"--preview", &options.preview}}};
+                                                             {u"--preview", &options.preview},
+                                                             {u"--lang", &options.lang},
+                                                             {u"--languages", &options.languages}}};
     for (size_t i = 0; i < args.size(); ++i) {
         const Text& arg = args[i];
         // Help and the version, whatever else the line holds: nothing else is looked at.
@@ -146,6 +148,8 @@ TPackOptions ParsePackArguments(std::span<const Text> args) {
             throw Exception(u"--preview writes pictures only: it takes no --check and no --out");
         options.mode = TPackMode::Preview;
     }
+    if (!options.lang.empty() && options.mode != TPackMode::Preview)
+        throw Exception(u"--lang goes only with --preview");
     for (const auto& [option, field] : valued) {
         const bool required =
             ((option == u"--appinfo" || option == u"--payload") && options.package.empty()) ||
@@ -187,6 +191,25 @@ void ApplyPackageFolder(TPackOptions& options, std::span<const Text> fileNames) 
     ChooseOne(options.banner, folder, banners, u"banner picture (.jpg)", u"--banner");
 }
 
+std::vector<std::string> LanguageList(const Text& languages) {
+    std::vector<std::string> tags;
+    size_t from = 0;
+    while (from <= languages.size()) {
+        size_t end = languages.find(u',', from);
+        if (end == Text::npos)
+            end = languages.size();
+        Text tag = languages.substr(from, end - from);
+        while (!tag.empty() && tag.back() == u' ')
+            tag.pop_back();
+        while (!tag.empty() && tag.front() == u' ')
+            tag.erase(tag.begin());
+        if (!tag.empty())
+            tags.push_back(ToUtf8(tag));
+        from = end + 1;
+    }
+    return tags;
+}
+
 Text PackUsage() {
     return u"Usage:\n"
            u"  orvane-pack --init DIR --from FOLDER [--name PRODUCT] [--force]\n"
@@ -195,7 +218,8 @@ Text PackUsage() {
            u"      or such a folder itself (Experts, Indicators, ...); then checks it.\n"
            u"      --force replaces a package already in DIR.\n"
            u"  orvane-pack --package DIR [--stub OrvaneWizardStub.exe] [--strict]\n"
-           u"              [--company TEXT] [--copyright TEXT] --out FILE.exe\n"
+           u"              [--company TEXT] [--copyright TEXT] [--languages de,fr,..]\n"
+           u"              --out FILE.exe\n"
            u"      Checks the package, then writes the branded installer FILE.exe, unsigned:\n"
            u"      sign it afterwards (a signature of the stub is left out).\n"
            u"      --package DIR stands for --appinfo DIR\\APPINFO --list DIR\\LIST\n"
@@ -206,6 +230,8 @@ Text PackUsage() {
            u"      folder) records the size and SHA-256 of every file of that release, so\n"
            u"      that the new installer knows them as an earlier release: it shows such\n"
            u"      terminals as \"earlier release\" and its remove mode removes those files.\n"
+           u"      --languages de,fr,.. keeps only those of the wizard's languages (English\n"
+           u"      always stays; an unknown tag stops the run); the default is all of them.\n"
            u"      The same with\n"
            u"      the options spelled out (--list: the MetaTrader 4 manifest, --list5: the\n"
            u"      MetaTrader 5 one; one of them or both):\n"
@@ -216,12 +242,13 @@ Text PackUsage() {
            u"  orvane-pack --check --appinfo FILE [--list FILE] [--list5 FILE] --payload DIR\n"
            u"              [--icon ..] [--banner ..] [--strict]\n"
            u"      Runs only the checks.\n"
-           u"  orvane-pack --preview DIR --package DIR [--stub ..] [--strict]\n"
+           u"  orvane-pack --preview DIR --package DIR [--lang xx] [--stub ..] [--strict]\n"
            u"  orvane-pack --preview DIR --appinfo FILE [--list FILE] [--list5 FILE]\n"
            u"              --payload DIR [--icon ..] [--banner ..] [--stub ..] [--strict]\n"
            u"      Checks the package, then writes page0.png ... page4.png into DIR: the\n"
            u"      installer's five pages as traders will see them (opens the window on the\n"
-           u"      display; under Wine without one, run it in xvfb-run).\n"
+           u"      display; under Wine without one, run it in xvfb-run). --lang xx draws\n"
+           u"      them in that language, with the APPINFO's [General.xx] and [Texts.xx].\n"
            u"  orvane-pack --show FILE.exe\n"
            u"      Prints the branding, the manifests (LIST, LIST5), the files of earlier\n"
            u"      releases it knows (--previous) and the version an installer carries.\n"

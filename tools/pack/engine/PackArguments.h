@@ -4,6 +4,7 @@
 #include "base/Text.h"
 
 #include <span>
+#include <string>
 #include <vector>
 
 enum class TPackMode { Pack, Check, Show, Init, Preview, Help, Version };
@@ -21,6 +22,10 @@ struct TPackOptions {
     Text out;
     Text show;      // the executable of --show
     Text preview;   // the folder --preview writes the page pictures into
+    Text lang;      // --preview --lang: the language the pages are drawn in; empty: English
+    // --languages: the tags, comma-separated, of the languages the installer carries besides
+    // English; empty: all the stub's.
+    Text languages;
     Text company;   // CompanyName of the installer's version resource; empty: none
     Text copyright; // LegalCopyright of the installer's version resource; empty: none
     Text init;      // --init: the package folder to make
@@ -48,6 +53,9 @@ TPackOptions ParsePackArguments(std::span<const Text> args);
 // names of the files directly in DIR. Two or more of a kind that no long option replaces
 // raise an Exception naming them. Without --package nothing changes.
 void ApplyPackageFolder(TPackOptions& options, std::span<const Text> fileNames);
+
+// The tags of --languages: trimmed, empty ones dropped; none for an empty value.
+std::vector<std::string> LanguageList(const Text& languages);
 
 // The usage text printed by --help and after a wrong command line.
 Text PackUsage();

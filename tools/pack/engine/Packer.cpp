@@ -7,6 +7,7 @@
 #include "PeResources.h"
 #include "VersionResource.h"
 #include "base/DeltaBitmap.h"
+#include "base/Inflate.h"
 #include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/Platform.h"
@@ -289,6 +290,45 @@ std::vector<std::string> StubLanguages(const TPackOptions& options) {
     return WizardLanguages(module.Get());
 }
 
+// The languages the installer carries: the stub's, or those of --languages and English.
+// Raises for a tag of --languages that the stub does not carry.
+std::vector<std::string> InstallerLanguages(const TPackOptions& options) {
+    std::vector<std::string> languages = StubLanguages(options);
+    if (options.languages.empty())
+        return languages;
+    std::vector<std::string> chosen{"en"};
+    for (const std::string& tag : LanguageList(options.languages)) {
+        const std::string found = FindLanguage(tag, languages);
+        if (found.empty() || !SameTag(found, tag))
+            throw Exception(FormatText(u"--languages: the wizard has no language \"%s\"",
+                                       {FromUtf8(tag)}));
+        if (std::find(chosen.begin(), chosen.end(), found) == chosen.end())
+            chosen.push_back(found);
+    }
+    return chosen;
+}
+
+// The stub's LANGUAGES and LANGTEXTS resources with only the chosen languages, the texts
+// in stored deflate blocks (the tool has no compressor; the wizard inflates either).
+void KeepLanguages(const Text& stubPath, const std::vector<std::string>& chosen,
+                   std::vector<TResourceWrite>& writes) {
+    TResourceModule module(stubPath);
+    const auto language = LanguageOf(module.Get(), RT_RCDATA, L"LANGTEXTS");
+    if (!language || !HasResource(module.Get(), u"LANGUAGES"))
+        return; // the stub speaks English only: nothing to shorten
+    const auto all = Gunzip(ResourceBytes(module.Get(), u"LANGTEXTS"), size_t{64} << 20);
+    if (!all)
+        throw Exception(FormatText(u"The stub \"%s\" has a damaged LANGTEXTS resource", {stubPath}));
+    std::string list;
+    for (const std::string& tag : chosen)
+        if (!SameTag(tag, "en"))
+            list += tag + "\n";
+    writes.push_back(
+        {RT_RCDATA, u"LANGUAGES", 0, *language, TBytes(list.begin(), list.end()), {}});
+    writes.push_back({RT_RCDATA, u"LANGTEXTS", 0, *language,
+                      GzipStored(KeepStoredLanguages(*all, chosen)), {}});
+}
+
 TPackageInput ReadPackage(const TPackOptions& options) {
     TPackageInput input;
     input.appinfo = ReadWholeFile(options.appinfo, u"APPINFO file");
@@ -309,7 +349,7 @@ TPackageInput ReadPackage(const TPackOptions& options) {
     std::vector<TDiagnostic>& findings = input.findings;
     findings = CheckAppInfo(options.appinfo, input.appinfo);
     const auto languageFindings =
-        CheckAppInfoLanguages(options.appinfo, input.appinfo, StubLanguages(options));
+        CheckAppInfoLanguages(options.appinfo, input.appinfo, InstallerLanguages(options));
     findings.insert(findings.end(), languageFindings.begin(), languageFindings.end());
     input.manifest = CheckManifests(manifests, options.payload, payloadFiles);
     // A DLL of the wrong machine: read here, since the checks of the lines see names only.
@@ -451,6 +491,8 @@ int RunPack(const TPackOptions& options, const TToolOutput& output) {
                     FormatText(u"The output \"%s\" would replace an input file", {options.out}));
         stub = InspectStub(stubPath);
     }
+    if (options.mode == TPackMode::Pack && !options.languages.empty())
+        KeepLanguages(stubPath, InstallerLanguages(options), writes);
     writes.push_back({RT_RCDATA, u"APPINFO", 0, stub.bannerLanguage, appinfo, {u"appinfo"}});
     if (!options.list.empty())
         writes.push_back({RT_RCDATA, u"LIST", 0, stub.bannerLanguage, list, {u"list"}});

@@ -240,6 +240,18 @@ Text ComposeAppInfo(TextView productName) {
                u"[General]\r\n";
     for (const auto& [comment, line] : lines)
         out += u"; " + Text(comment) + u"\r\n" + line + u"\r\n";
+    // Comments only: the package means what it meant until the vendor takes them in.
+    out += u"; Per language (optional): a section [General.xx] overrides any key above for\r\n"
+           u"; the language xx (de, ja, pt-BR, zh-Hans, ...); a section [Texts.xx] overrides\r\n"
+           u"; any of the wizard's texts by its name, keeping its {placeholders}. Remove the\r\n"
+           u"; \"; \" in front of the lines below to use them:\r\n"
+           u"; [General.de]\r\n"
+           u"; ProductName=" +
+           name +
+           u"\r\n"
+           u"; LabelName2=F\u00fcr MetaTrader 4 und 5\r\n"
+           u"; [Texts.de]\r\n"
+           u"; WelcomeTitle=Willkommen beim Setup-Assistenten von {Product}\r\n";
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 #include "wizard/DestinationList.h"
+#include "wizard/Languages.h"
 #include "wizard/MainForm.h"
 
 #include <chrono>
@@ -352,8 +353,19 @@ int PreviewPages(const TPackOptions& options, int lastPage, const TPageSink& onP
             FormatText(u"Cannot open the installer \"%s\". %s", {pack.out, LastErrorText()}));
     SetWizardResourceModule(installer.Get());
     struct TRestore {
-        ~TRestore() { SetWizardResourceModule(nullptr); }
+        ~TRestore() {
+            SetWizardResourceModule(nullptr);
+            SetCatalogue(TCatalogue());
+            SetDialogCaptions({Tx(TTextId::CaptionWarning), Tx(TTextId::CaptionConfirm),
+                               Tx(TTextId::CaptionError), Tx(TTextId::CaptionInformation)});
+        }
     } restore;
+    // The pages in the language asked for (English by default), with the package's texts
+    // for it, as the installer started with /LANG shows them.
+    const std::string language = options.lang.empty() ? "en" : ToUtf8(options.lang);
+    if (!ChooseRunLanguage(installer.Get(), language))
+        throw Exception(FormatText(u"--lang: the installer has no language \"%s\"",
+                                   {options.lang}));
     ShootPages(computer, lastPage, onPage, placement);
     return 0;
 }
