@@ -477,98 +477,6 @@ TEST_F(PackedPackage, StartsAsTheBrandedWizard) {
     ExpectStartsAsWizard(setup_, L"Nordlicht Trader - Orvane Wizard", L"Z\u00fcrich Pro");
 }
 
-// --- The installer's languages -----------------------------------------------------------
-
-BOOL CALLBACK FindChildText(HWND child, LPARAM data) {
-    auto& [wanted, found] = *reinterpret_cast<std::pair<std::wstring, HWND>*>(data);
-    wchar_t text[256] = {};
-    GetWindowTextW(child, text, 256);
-    if (wanted == text) {
-        found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// Runs the installer with the arguments and waits for its exit code (or kills it after 60 s).
-DWORD RunInstaller(const Text& setup, const std::wstring& arguments) {
-    std::wstring command = L"\"" + std::wstring(W(setup)) + L"\" " + arguments;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &pi))
-        return 1000 + GetLastError();
-    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 99);
-    DWORD code = 1234;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
-}
-
-// --languages de: the installer carries German and English only, the texts of German as
-// the stub has them (in stored blocks the wizard inflates); /LANG=de opens the window in
-// German, /LANG=fr is an unknown language (exit code 1).
-TEST(ToolLanguages, OnlyTheChosenLanguagesAreCarried) {
-    TPackage package(kGoodAppInfo, kGoodList);
-    const ToolRun run = RunTool(package.Args({u"--languages", u" de "}));
-    ASSERT_EQ(run.code, 0u) << Show(run);
-    {
-        const TResourceModule installer(package.out);
-        ASSERT_TRUE(installer.Get());
-        const auto list = ResourceBytes(installer.Get(), u"LANGUAGES");
-        EXPECT_EQ(std::string(list.begin(), list.end()), "de\n");
-        const auto texts = Gunzip(ResourceBytes(installer.Get(), u"LANGTEXTS"), 16 << 20);
-        ASSERT_TRUE(texts);
-        const TResourceModule stub(FromW(ORV_STUB_EXE));
-        const auto all = Gunzip(ResourceBytes(stub.Get(), u"LANGTEXTS"), 16 << 20);
-        ASSERT_TRUE(all);
-        const auto german = FindStoredLanguage(*texts, "de");
-        ASSERT_TRUE(german);
-        EXPECT_EQ(german->Texts, FindStoredLanguage(*all, "de")->Texts);
-        EXPECT_FALSE(FindStoredLanguage(*texts, "fr"));
-        EXPECT_TRUE(FindStoredLanguage(*all, "fr"));
-    }
-
-    // The window in German: its Next button says "&Weiter".
-    std::wstring command = L"\"" + std::wstring(W(package.out)) + L"\" /LANG=de";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &pi));
-    std::pair<DWORD, HWND> window{pi.dwProcessId, nullptr};
-    std::pair<std::wstring, HWND> next{L"&Weiter", nullptr};
-    for (int i = 0; i < 1500 && !next.second; ++i) {
-        if (!window.second)
-            EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&window));
-        if (window.second)
-            EnumChildWindows(window.second, FindChildText, reinterpret_cast<LPARAM>(&next));
-        if (!next.second)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_NE(window.second, nullptr);
-    EXPECT_NE(next.second, nullptr) << "no \"&Weiter\" in the window";
-    if (window.second)
-        PostMessageW(window.second, WM_CLOSE, 0, 0);
-    else
-        TerminateProcess(pi.hProcess, 99);
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-
-    // French was left out: a bad value, told in the log.
-    const Text log = package.outFolder + u"fr.log";
-    EXPECT_EQ(RunInstaller(package.out, L"/VERYSILENT /SUPPRESSMSGBOXES /LANG=fr \"/LOG=" +
-                                            std::wstring(W(log)) + L"\""),
-              1u);
-    const std::vector<uint8_t> logged = ReadBytes(log);
-    EXPECT_NE(std::string(logged.begin(), logged.end()).find("Unknown language: /LANG=fr"),
-              std::string::npos);
-}
-
 // --- The checks through the tool, and bad input -----------------------------------------
 
 // A small package folder that each case varies.
@@ -945,6 +853,98 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              "--out is missing"}));
 
+// --- The installer's languages -----------------------------------------------------------
+
+BOOL CALLBACK FindChildText(HWND child, LPARAM data) {
+    auto& [wanted, found] = *reinterpret_cast<std::pair<std::wstring, HWND>*>(data);
+    wchar_t text[256] = {};
+    GetWindowTextW(child, text, 256);
+    if (wanted == text) {
+        found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs the installer with the arguments and waits for its exit code (or kills it after 60 s).
+DWORD RunInstaller(const Text& setup, const std::wstring& arguments) {
+    std::wstring command = L"\"" + std::wstring(W(setup)) + L"\" " + arguments;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
+        return 1000 + GetLastError();
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 99);
+    DWORD code = 1234;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+// --languages de: the installer carries German and English only, the texts of German as
+// the stub has them (in stored blocks the wizard inflates); /LANG=de opens the window in
+// German, /LANG=fr is an unknown language (exit code 1).
+TEST(ToolLanguages, OnlyTheChosenLanguagesAreCarried) {
+    TPackage package(kGoodAppInfo, kGoodList);
+    const ToolRun run = RunTool(package.Args({u"--languages", u" de "}));
+    ASSERT_EQ(run.code, 0u) << Show(run);
+    {
+        const TResourceModule installer(package.out);
+        ASSERT_TRUE(installer.Get());
+        const auto list = ResourceBytes(installer.Get(), u"LANGUAGES");
+        EXPECT_EQ(std::string(list.begin(), list.end()), "de\n");
+        const auto texts = Gunzip(ResourceBytes(installer.Get(), u"LANGTEXTS"), 16 << 20);
+        ASSERT_TRUE(texts);
+        const TResourceModule stub(FromW(ORV_STUB_EXE));
+        const auto all = Gunzip(ResourceBytes(stub.Get(), u"LANGTEXTS"), 16 << 20);
+        ASSERT_TRUE(all);
+        const auto german = FindStoredLanguage(*texts, "de");
+        ASSERT_TRUE(german);
+        EXPECT_EQ(german->Texts, FindStoredLanguage(*all, "de")->Texts);
+        EXPECT_FALSE(FindStoredLanguage(*texts, "fr"));
+        EXPECT_TRUE(FindStoredLanguage(*all, "fr"));
+    }
+
+    // The window in German: its Next button says "&Weiter".
+    std::wstring command = L"\"" + std::wstring(W(package.out)) + L"\" /LANG=de";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &si, &pi));
+    std::pair<DWORD, HWND> window{pi.dwProcessId, nullptr};
+    std::pair<std::wstring, HWND> next{L"&Weiter", nullptr};
+    for (int i = 0; i < 1500 && !next.second; ++i) {
+        if (!window.second)
+            EnumWindows(FindOwnWindow, reinterpret_cast<LPARAM>(&window));
+        if (window.second)
+            EnumChildWindows(window.second, FindChildText, reinterpret_cast<LPARAM>(&next));
+        if (!next.second)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(window.second, nullptr);
+    EXPECT_NE(next.second, nullptr) << "no \"&Weiter\" in the window";
+    if (window.second)
+        PostMessageW(window.second, WM_CLOSE, 0, 0);
+    else
+        TerminateProcess(pi.hProcess, 99);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+
+    // French was left out: a bad value, told in the log.
+    const Text log = package.outFolder + u"fr.log";
+    EXPECT_EQ(RunInstaller(package.out, L"/VERYSILENT /SUPPRESSMSGBOXES /LANG=fr \"/LOG=" +
+                                            std::wstring(W(log)) + L"\""),
+              1u);
+    const std::vector<uint8_t> logged = ReadBytes(log);
+    EXPECT_NE(std::string(logged.begin(), logged.end()).find("Unknown language: /LANG=fr"),
+              std::string::npos);
+}
+
 TEST(ToolBadInput, OutputThatCannotBeReplacedStaysAsItWas) {
     // The output is held open without sharing (as a running installer would be): the final
     // rename fails, the old file keeps its bytes and no temporary file is left.
@@ -1182,4 +1182,15 @@ TEST(PeBytes, ZeroSizeTouchesOnlyTheNamedResource) {
     const Text copy = temp.Path() + u"copy.exe";
     WriteBytes(copy, file);
     {
-        TResourceModule mo
+        TResourceModule module(copy);
+        EXPECT_EQ(OpenPayloadResource(u"file1", module.Get()).size, 0u);
+        EXPECT_EQ(OpenPayloadResource(u"ea1", module.Get()).size, 1200u);
+    }
+    DWORD header = 0, computed = 0;
+    ASSERT_EQ(MapFileAndCheckSumW(W(copy), &header, &computed), CHECKSUM_SUCCESS);
+    EXPECT_EQ(header, computed);
+    Bytes notPe = ToBytes("MZ but nothing else follows, certainly no PE header at all");
+    EXPECT_THROW(ZeroRcDataSize(notPe, u"X"), Exception);
+}
+
+} // namespace
