@@ -6,6 +6,7 @@
 // tool: started as by a double-click it opens the window, started by a program that reads
 // its output it prints the usage as before.
 #include "PackToolSupport.h"
+#include "base/Exception.h"
 #include "base/PathText.h"
 #include "base/Platform.h"
 #include "install/Installer.h"
@@ -13,6 +14,7 @@
 #include "install/Payload.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestProcess.h"
+#include "tools/pack/engine/Packer.h"
 #include "tools/pack/package/AppInfoEdit.h"
 #include "tools/pack/window/PackForm.h"
 #include "tools/pack/window/VendorSettings.h"
@@ -1034,6 +1036,59 @@ TEST_F(PackWindow, AnErrorKeepsBuildDisabled) {
 
 // The real tool: as a double-click starts it (a console of its own, nothing redirected) it
 // opens its window; closed, it ends with 0.
+BOOL CALLBACK FindTextBelow(HWND window, LPARAM data) {
+    auto& [wanted, found] = *reinterpret_cast<std::pair<Text, bool>*>(data);
+    if (WindowText(window) == wanted)
+        found = true;
+    if (!found)
+        EnumChildWindows(window, FindTextBelow, data);
+    return !found;
+}
+
+// --preview --lang: page 2 of the sample package drawn in German shows the German title,
+// in English the English one; a language the installer lacks stops the preview.
+TEST(PackPreview, PagesInTheLanguageAsked) {
+    struct Case {
+        Text lang;
+        Text title;
+    };
+    for (const Case& c :
+         {Case{u"de", u"Zielordner ausw\u00e4hlen"}, Case{u"", u"Choose Destination Folder"}}) {
+        SCOPED_TRACE(ToUtf8(c.lang));
+        TPackOptions options;
+        options.package = FromW(ORV_SOURCE_DIR) + u"\\resources\\sample";
+        options.stub = FromW(ORV_STUB_EXE);
+        options.lang = c.lang;
+        ResolvePackageFolder(options);
+        Text errors;
+        const TToolOutput output{[](const Text&) {}, [&](const Text& text) { errors += text; }};
+        bool shown = false;
+        const int code = PreviewPages(
+            options, PageDestination,
+            [&](int page, const TPagePicture&) {
+                if (page != PageDestination)
+                    return;
+                std::pair<Text, bool> search{c.title, false};
+                EnumThreadWindows(GetCurrentThreadId(), FindTextBelow,
+                                  reinterpret_cast<LPARAM>(&search));
+                shown = search.second;
+            },
+            output);
+        EXPECT_EQ(code, 0) << ToUtf8(errors);
+        EXPECT_TRUE(shown) << "page 2 does not show \"" << ToUtf8(c.title) << "\"";
+    }
+    TPackOptions options;
+    options.package = FromW(ORV_SOURCE_DIR) + u"\\resources\\sample";
+    options.stub = FromW(ORV_STUB_EXE);
+    options.languages = u"de";
+    options.lang = u"fr";
+    ResolvePackageFolder(options);
+    const TToolOutput quiet{[](const Text&) {}, [](const Text&) {}};
+    EXPECT_THROW(PreviewPages(
+                     options, PageDestination, [](int, const TPagePicture&) {}, quiet),
+                 Exception);
+}
+
 TEST(PackTool, DoubleClickedOpensTheWindow) {
     std::wstring line = L"\"" + std::wstring(ORV_PACK_EXE) + L"\"";
     STARTUPINFOW si{};
