@@ -65,7 +65,6 @@ std::optional<TLanguageFile> FindStoredLanguage(std::span<const uint8_t> bytes,
 std::vector<uint8_t> KeepStoredLanguages(std::span<const uint8_t> bytes,
                                          std::span<const std::string> tags);
 
-
 // The texts of one language, each decoded, with English wherever the language has none.
 class TCatalogue {
 public:

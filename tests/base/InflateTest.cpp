@@ -74,8 +74,8 @@ TEST(InflateTest, StoredMembersReadBack) {
         const auto out = Gunzip(gz, 1 << 20);
         ASSERT_TRUE(out);
         EXPECT_EQ(*out, input);
-        const fs::path file = fs::temp_directory_path() /
-                              ("orv-stored-" + std::to_string(::getpid()) + ".gz");
+        const fs::path file =
+            fs::temp_directory_path() / ("orv-stored-" + std::to_string(::getpid()) + ".gz");
         {
             std::ofstream write(file, std::ios::binary);
             write.write(reinterpret_cast<const char*>(gz.data()),

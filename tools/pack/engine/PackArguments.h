@@ -20,9 +20,9 @@ struct TPackOptions {
     Text banner; // empty: the stub's banner stays
     Text stub;   // empty: the bare stub beside the tool
     Text out;
-    Text show;      // the executable of --show
-    Text preview;   // the folder --preview writes the page pictures into
-    Text lang;      // --preview --lang: the language the pages are drawn in; empty: English
+    Text show;    // the executable of --show
+    Text preview; // the folder --preview writes the page pictures into
+    Text lang;    // --preview --lang: the language the pages are drawn in; empty: English
     // --languages: the tags, comma-separated, of the languages the installer carries besides
     // English; empty: all the stub's.
     Text languages;

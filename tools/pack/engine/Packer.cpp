@@ -300,8 +300,8 @@ std::vector<std::string> InstallerLanguages(const TPackOptions& options) {
     for (const std::string& tag : LanguageList(options.languages)) {
         const std::string found = FindLanguage(tag, languages);
         if (found.empty() || !SameTag(found, tag))
-            throw Exception(FormatText(u"--languages: the wizard has no language \"%s\"",
-                                       {FromUtf8(tag)}));
+            throw Exception(
+                FormatText(u"--languages: the wizard has no language \"%s\"", {FromUtf8(tag)}));
         if (std::find(chosen.begin(), chosen.end(), found) == chosen.end())
             chosen.push_back(found);
     }
@@ -318,15 +318,15 @@ void KeepLanguages(const Text& stubPath, const std::vector<std::string>& chosen,
         return; // the stub speaks English only: nothing to shorten
     const auto all = Gunzip(ResourceBytes(module.Get(), u"LANGTEXTS"), size_t{64} << 20);
     if (!all)
-        throw Exception(FormatText(u"The stub \"%s\" has a damaged LANGTEXTS resource", {stubPath}));
+        throw Exception(
+            FormatText(u"The stub \"%s\" has a damaged LANGTEXTS resource", {stubPath}));
     std::string list;
     for (const std::string& tag : chosen)
         if (!SameTag(tag, "en"))
             list += tag + "\n";
+    writes.push_back({RT_RCDATA, u"LANGUAGES", 0, *language, TBytes(list.begin(), list.end()), {}});
     writes.push_back(
-        {RT_RCDATA, u"LANGUAGES", 0, *language, TBytes(list.begin(), list.end()), {}});
-    writes.push_back({RT_RCDATA, u"LANGTEXTS", 0, *language,
-                      GzipStored(KeepStoredLanguages(*all, chosen)), {}});
+        {RT_RCDATA, u"LANGTEXTS", 0, *language, GzipStored(KeepStoredLanguages(*all, chosen)), {}});
 }
 
 TPackageInput ReadPackage(const TPackOptions& options) {

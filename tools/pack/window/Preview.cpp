@@ -364,8 +364,8 @@ int PreviewPages(const TPackOptions& options, int lastPage, const TPageSink& onP
     // for it, as the installer started with /LANG shows them.
     const std::string language = options.lang.empty() ? "en" : ToUtf8(options.lang);
     if (!ChooseRunLanguage(installer.Get(), language))
-        throw Exception(FormatText(u"--lang: the installer has no language \"%s\"",
-                                   {options.lang}));
+        throw Exception(
+            FormatText(u"--lang: the installer has no language \"%s\"", {options.lang}));
     ShootPages(computer, lastPage, onPage, placement);
     return 0;
 }
