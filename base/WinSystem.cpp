@@ -2,6 +2,7 @@
 #include "Exception.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,4 +43,17 @@ std::span<const uint8_t> ResourceBytes(HMODULE module, const Text& name, const w
 
 bool HasResource(HMODULE module, const Text& name, const wchar_t* type) {
     return FindResourceW(module, W(name), type) != nullptr;
+}
+
+Text EnvironmentVariable(const wchar_t* name) {
+    std::vector<wchar_t> buffer(256);
+    for (;;) {
+        const DWORD length =
+            GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return Text();
+        if (length < buffer.size())
+            return FromW(buffer.data(), length);
+        buffer.resize(length);
+    }
 }

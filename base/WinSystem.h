@@ -13,6 +13,9 @@
 // full stops.
 Text SystemErrorMessage(DWORD code);
 
+// An environment variable of the process; one that is not set reads as the empty text.
+Text EnvironmentVariable(const wchar_t* name);
+
 // Sets function to the module's export of that name, or to nullptr when it has none: for
 // functions that older systems or Wine lack, looked up at run time.
 template <typename F> void ResolveFunction(HMODULE module, const char* name, F& function) {

@@ -20,22 +20,6 @@ namespace {
 
 constexpr int kTerminals = 50;
 
-std::string LoadAverage() {
-    const HANDLE file = CreateFileW(L"Z:\\proc\\loadavg", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "unknown";
-    char buffer[128] = {};
-    DWORD read = 0;
-    ReadFile(file, buffer, sizeof buffer - 1, &read, nullptr);
-    CloseHandle(file);
-    const std::string text(buffer, read);
-    size_t end = 0;
-    for (int field = 0; field < 3 && end != std::string::npos; ++field)
-        end = text.find(' ', end + (field ? 1 : 0));
-    return end == std::string::npos ? "unknown" : text.substr(0, end);
-}
-
 void WriteFile(const Text& path, std::span<const uint8_t> bytes) {
     const TFileHandle file(CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));

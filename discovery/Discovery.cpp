@@ -23,20 +23,6 @@ bool FileExistsAsFile(const Text& path) {
     return !path.empty() && FileExists(path);
 }
 
-// An environment variable that is not set reads as the empty text.
-Text EnvironmentVariable(const wchar_t* name) {
-    std::vector<wchar_t> buffer(256);
-    for (;;) {
-        const DWORD length =
-            GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return Text();
-        if (length < buffer.size())
-            return FromW(buffer.data(), length);
-        buffer.resize(length);
-    }
-}
-
 // The Program Files folder from the environment: the one for 32-bit programs, as the
 // registry value read through kRegistryView.
 Text ProgramFilesFromEnvironment() {

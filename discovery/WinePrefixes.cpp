@@ -3,6 +3,7 @@
 #include "base/PathText.h"
 #include "base/Platform.h"
 #include "base/WinFile.h"
+#include "base/WinSystem.h"
 
 #include <windows.h>
 
@@ -11,19 +12,6 @@
 namespace {
 
 std::optional<bool> gUnderWineForTesting;
-
-Text Variable(const wchar_t* name) {
-    std::vector<wchar_t> buffer(512);
-    for (;;) {
-        const DWORD length =
-            GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return Text();
-        if (length < buffer.size())
-            return FromW(buffer.data(), length);
-        buffer.resize(length);
-    }
-}
 
 // The entries of a folder, hidden ones included: Wine marks Unix names that begin with a
 // dot hidden, and most prefixes have such names. A folder that cannot be listed gives none.
@@ -126,9 +114,9 @@ TWineHost ReadWineHost() {
     host.UnderWine = RunsUnderWine();
     if (!host.UnderWine)
         return host;
-    host.HomeFolder = HomeFolderOfWineDir(Variable(L"WINEHOMEDIR"));
-    host.OwnPrefix = HomeFolderOfWineDir(Variable(L"WINECONFIGDIR"));
-    host.DataDir = Variable(L"WINEDATADIR");
+    host.HomeFolder = HomeFolderOfWineDir(EnvironmentVariable(L"WINEHOMEDIR"));
+    host.OwnPrefix = HomeFolderOfWineDir(EnvironmentVariable(L"WINECONFIGDIR"));
+    host.DataDir = EnvironmentVariable(L"WINEDATADIR");
     return host;
 }
 
