@@ -1,6 +1,7 @@
 // The copy log as the user sees it: what the Log control itself shows, not only the
 // memo's list of lines, after long runs through the real wizard window (sample package).
 #include "WizardTestSupport.h"
+#include "tests/support/TextLines.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,6 @@ Text ControlText(const TMemo& memo) {
     std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
     const int copied = GetWindowTextW(memo.Handle(), buffer.data(), length + 1);
     return FromW(buffer.data(), copied);
-}
-
-std::vector<Text> SplitAtLineBreaks(const Text& text) {
-    std::vector<Text> lines;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(u"\r\n", start);
-        lines.push_back(text.substr(start, end == Text::npos ? Text::npos : end - start));
-        if (end == Text::npos)
-            return lines;
-        start = end + 2;
-    }
 }
 
 // The lines of the control, and the same read line by line with EM_GETLINE.

@@ -1,5 +1,6 @@
 // The vendor's texts per language (APPINFO [General.xx], [Texts.xx]) and the wrapping of
 // the page labels to a width in pixels.
+#include "tests/support/TextLines.h"
 #include "wizard/BrandingSettings.h"
 #include "wizard/PageTexts.h"
 
@@ -17,18 +18,6 @@ int Measure(TextView line) {
     for (const char16_t ch : line)
         width += ch >= 0x2E80 ? 20 : 10;
     return width;
-}
-
-std::vector<Text> Lines(const Text& text) {
-    std::vector<Text> lines;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(u"\r\n", start);
-        lines.push_back(text.substr(start, end == Text::npos ? Text::npos : end - start));
-        if (end == Text::npos)
-            return lines;
-        start = end + 2;
-    }
 }
 
 } // namespace
@@ -120,7 +109,7 @@ TEST(LanguageTextsTest, WrapsToTheWidth) {
     };
     for (const Case& c : cases) {
         const Text wrapped = WrapToWidth(c.text, c.width, Measure, c.rule);
-        EXPECT_EQ(Lines(wrapped), c.lines) << ToUtf8(c.text) << " " << c.width;
+        EXPECT_EQ(SplitAtLineBreaks(wrapped), c.lines) << ToUtf8(c.text) << " " << c.width;
     }
     // The platform's breaks for the dictionary rule.
     const TBreakFinder finder = [](TextView p) {
@@ -128,7 +117,7 @@ TEST(LanguageTextsTest, WrapsToTheWidth) {
         b[2] = 1;
         return b;
     };
-    EXPECT_EQ(Lines(WrapToWidth(u"\u0E01\u0E01\u0E01\u0E01", 30, Measure, TBreakRule::Dictionary,
-                                finder)),
+    EXPECT_EQ(SplitAtLineBreaks(WrapToWidth(u"\u0E01\u0E01\u0E01\u0E01", 30, Measure,
+                                            TBreakRule::Dictionary, finder)),
               (std::vector<Text>{u"\u0E01\u0E01", u"\u0E01\u0E01"}));
 }

@@ -3,6 +3,7 @@
 // label under another control, no caption is cut, the font has every glyph, and the
 // languages written right to left get the mirrored window with the banner picture as it is.
 #include "WizardTestSupport.h"
+#include "tests/support/TextLines.h"
 #include "base/WinSystem.h"
 #include "tests/toolkit/DpiTestSupport.h"
 #include "wizard/Languages.h"
@@ -20,18 +21,6 @@ Text Letters(const Text& text) {
         if (ch != u'\r' && ch != u'\n' && ch != u' ' && ch != 0x200B)
             out += ch;
     return out;
-}
-
-std::vector<Text> Lines(const Text& text) {
-    std::vector<Text> lines;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(u"\r\n", start);
-        lines.push_back(text.substr(start, end == Text::npos ? Text::npos : end - start));
-        if (end == Text::npos)
-            return lines;
-        start = end + 2;
-    }
 }
 
 RECT ScreenRect(const TWinControl* control) {
@@ -120,7 +109,7 @@ void ExpectPageFits(TMainForm& form, int page, const std::string& tag) {
         EXPECT_EQ(ToUtf8(Letters(label->Caption())),
                   ToUtf8(Letters(texts[static_cast<size_t>(i)])));
         if (tag != "en") {
-            for (const Text& line : Lines(label->Caption())) {
+            for (const Text& line : SplitAtLineBreaks(label->Caption())) {
                 EXPECT_LE(TextSize(label, DT_SINGLELINE, line).cx, label->Scale(kLabelWrapWidth))
                     << ToUtf8(line);
             }
