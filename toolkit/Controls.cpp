@@ -39,6 +39,51 @@ UINT ReadingOrder(HWND control) {
     return (GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) ? DT_RTLREADING : 0;
 }
 
+// How far along its lines the text's ink reaches, in the DC's logical pixels, drawn in the
+// font as DrawText draws it in the rectangle of its extent (its DT_CALCRECT size) but
+// unclipped. The ink can end past the extent: a glyph may reach beyond its advance, and
+// Wine places a line's glyphs a pixel or two further than the extent it measures for them.
+int InkReach(HDC dc, HFONT font, const Text& text, UINT format, const RECT& extent) {
+    const int height = extent.bottom - extent.top;
+    const int width = extent.right - extent.left + height; // room for any overhang
+    if (extent.right <= extent.left || height <= 0)
+        return 0;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        ThrowLastError();
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    // Mirrored as the label is, once the bitmap (whose width the mirroring takes) is in.
+    const bool mirrored = GetLayout(dc) & LAYOUT_RTL;
+    SetLayout(memory, GetLayout(dc));
+    HGDIOBJ oldFont = SelectObject(memory, font);
+    auto* pixels = static_cast<uint32_t*>(bits);
+    std::fill(pixels, pixels + size_t(width) * size_t(height), 0xFFFFFFu);
+    SetTextColor(memory, RGB(0, 0, 0));
+    SetBkMode(memory, TRANSPARENT);
+    RECT area{0, 0, extent.right - extent.left, height};
+    DrawTextW(memory, W(text), static_cast<int>(text.size()), &area, format | DT_NOCLIP);
+    GdiFlush();
+    int reach = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu) != 0xFFFFFFu)
+                reach = std::max(reach, mirrored ? width - x : x + 1);
+    SelectObject(memory, oldFont);
+    SelectObject(memory, oldBitmap);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    return reach;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -70,14 +115,19 @@ void TLabel::AdjustSize() {
         text += u' ';
     HDC dc = GetDC(handle_);
     HGDIOBJ old = SelectObject(dc, FontForDpi());
+    const UINT format = DT_EXPANDTABS | ReadingOrder(handle_);
     RECT r{0, 0, 0, 0};
-    DrawTextW(dc, W(text), static_cast<int>(text.size()), &r,
-              DT_CALCRECT | DT_EXPANDTABS | ReadingOrder(handle_));
+    DrawTextW(dc, W(text), static_cast<int>(text.size()), &r, DT_CALCRECT | format);
+    // The text's size in device pixels is the label's, and the ink that ends past it, which
+    // the label's window would otherwise cut off: the text is drawn that much short of the
+    // label's end, so that a right-justified label's ink ends at its right edge. The 96-DPI
+    // bounds follow, keeping the fixed edge (the right one of a right-justified label)
+    // exactly where it was.
+    const int textWidth = r.right - r.left;
+    inkPastEnd_ = std::max(0, InkReach(dc, FontForDpi(), text, format, r) - textWidth);
+    const int width = textWidth + inkPastEnd_;
     SelectObject(dc, old);
     ReleaseDC(handle_, dc);
-    // The text's size in device pixels is the label's; its 96-DPI bounds follow, keeping
-    // the fixed edge (the right one of a right-justified label) exactly where it was.
-    const int width = r.right - r.left;
     const int height = r.bottom - r.top;
     const int right = design_.left + design_.width;
     design_.width = MulDiv(width, kDesignDpi, Dpi());
@@ -126,6 +176,7 @@ bool TLabel::ParentNotify(UINT msg, WPARAM, LPARAM lp, LRESULT& result) {
     SetTextColor(dc, ColorToRGB(font_.color));
     HGDIOBJ oldFont = SelectObject(dc, FontForDpi());
     UINT format = DT_EXPANDTABS | DT_NOCLIP | ReadingOrder(handle_);
+    rect.right -= inkPastEnd_;
     if (Alignment == TAlignment::RightJustify)
         format |= DT_RIGHT;
     else if (Alignment == TAlignment::Center)

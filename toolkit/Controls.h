@@ -31,6 +31,10 @@ public:
 
 protected:
     bool SubclassMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+private:
+    // Device pixels of ink past the text's end that the label's width takes in.
+    int inkPastEnd_ = 0;
 };
 
 class TButton : public TWinControl {

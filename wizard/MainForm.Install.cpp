@@ -33,8 +33,8 @@ void TMainForm::RunInstallation() {
     WizardState.InstallFailed = filesMissing > 0 ? 1 : 0;
     WizardState.InstallEnded = true;
 
-    Label_Text1->SetCaption(WrapForLabel(*Label_Text1, PageTexts.CopyDoneText1, kTextColumns));
-    Label_Text2->SetCaption(WrapForLabel(*Label_Text2, PageTexts.CopyDoneText2, kTextColumns));
+    SetPageLabelText(Label_Text1, PageTexts.CopyDoneText1, kTextColumns);
+    SetPageLabelText(Label_Text2, PageTexts.CopyDoneText2, kTextColumns);
     // Next takes Cancel's place as the only button.
     Button_Next->SetEnabled(true);
     Button_Cancel->SetVisible(false);

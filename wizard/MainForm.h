@@ -57,6 +57,11 @@ public:
 
     // Pages (Pages.cpp).
     void ShowPage(int32_t page);
+    // Puts a page label's text wrapped for the label (WrapForLabel), and keeps it, so that a
+    // move to a monitor of another DPI wraps it again in the label's font there.
+    void SetPageLabelText(TLabel* label, const Text& text, int columns);
+    // Laid out again for another DPI, the page labels' texts wrapped again for it.
+    void ApplyDpi() override;
     // Page 1's choice: install or update, or remove (remove mode, with its own texts).
     void RadioButton_InstallClick(TComponent* Sender);
     void RadioButton_RemoveClick(TComponent* Sender);
@@ -101,4 +106,12 @@ public:
     // The file is still held after the wait: the question naming it and its holder. Retry
     // gives true.
     bool AskFileInUse(const Text& path);
+
+private:
+    struct TPageLabelText {
+        TLabel* label;
+        Text text;
+        int columns;
+    };
+    std::vector<TPageLabelText> pageLabelTexts_;
 };

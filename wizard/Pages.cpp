@@ -5,6 +5,7 @@
 #include "SetupSteps.h"
 #include "base/Catalogue.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -131,7 +132,25 @@ void TMainForm::ShowPage(int32_t page) {
     }
 
     // The labels do no wrapping of their own.
-    Label_Title->SetCaption(WrapForLabel(*Label_Title, title, kTitleColumns));
-    Label_Text1->SetCaption(WrapForLabel(*Label_Text1, text1, kTextColumns));
-    Label_Text2->SetCaption(WrapForLabel(*Label_Text2, text2, kTextColumns));
+    SetPageLabelText(Label_Title, title, kTitleColumns);
+    SetPageLabelText(Label_Text1, text1, kTextColumns);
+    SetPageLabelText(Label_Text2, text2, kTextColumns);
+}
+
+void TMainForm::SetPageLabelText(TLabel* label, const Text& text, int columns) {
+    auto kept = std::find_if(pageLabelTexts_.begin(), pageLabelTexts_.end(),
+                             [&](const TPageLabelText& entry) { return entry.label == label; });
+    if (kept == pageLabelTexts_.end())
+        kept = pageLabelTexts_.insert(pageLabelTexts_.end(), {label, {}, 0});
+    kept->text = text;
+    kept->columns = columns;
+    label->SetCaption(WrapForLabel(*label, text, columns));
+}
+
+void TMainForm::ApplyDpi() {
+    TForm::ApplyDpi();
+    // Lines wrapped to pixels at the old DPI may not fit at the new one: the font's glyphs
+    // do not all scale by the same factor.
+    for (const TPageLabelText& entry : pageLabelTexts_)
+        entry.label->SetCaption(WrapForLabel(*entry.label, entry.text, entry.columns));
 }

@@ -5,7 +5,9 @@
 #include "tests/support/TestDpi.h"
 #include "toolkit/Controls.h"
 
+#include <algorithm>
 #include <functional>
+#include <ostream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -70,6 +72,60 @@ inline Text WithoutTrailingSpaces(const Text& text) {
     return out;
 }
 
+// The columns of ink that a label's own painting, made unclipped into a bitmap with room
+// on both sides of the label's place, puts before its start and past its end along its
+// lines (a mirrored label's run right to left): ink that the label's window cuts off. The
+// label paints opaquely over its parent's colour for it, so that ink is whatever differs.
+struct TInkBeside {
+    int before = 0, after = 0;
+    bool operator==(const TInkBeside&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const TInkBeside& ink) {
+    return out << ink.before << " columns before, " << ink.after << " after";
+}
+inline TInkBeside InkColumnsBeside(TLabel* label) {
+    const TBounds b = label->Bounds();
+    const int width = b.width, height = b.height;
+    HDC dc = GetDC(label->Handle());
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 3 * width, height);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    // Mirrored like the label once the bitmap, whose width the mirroring takes, is in.
+    SetLayout(memory, GetLayout(dc));
+    ReleaseDC(label->Handle(), dc);
+    const COLORREF ground = ColorToRGB(label->Parent()->Color);
+    HBRUSH brush = CreateSolidBrush(ground);
+    RECT all{0, 0, 3 * width, height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    // The label's place in the middle third.
+    SetViewportOrgEx(memory, width, 0, nullptr);
+    DRAWITEMSTRUCT draw{};
+    draw.CtlType = ODT_STATIC;
+    draw.hwndItem = label->Handle();
+    draw.hDC = memory;
+    draw.rcItem = {0, 0, width, height};
+    const bool transparent = label->Transparent;
+    label->Transparent = false;
+    LRESULT result = 0;
+    label->ParentNotify(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw), result);
+    label->Transparent = transparent;
+    TInkBeside ink;
+    for (int x = -width; x < 2 * width; ++x) {
+        if (x == 0)
+            x = width;
+        for (int y = 0; y < height; ++y)
+            if (GetPixel(memory, x, y) != ground) {
+                ++(x < 0 ? ink.before : ink.after);
+                break;
+            }
+    }
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return ink;
+}
+
 // Every label's text fits its label, and the label lies inside its parent; button and
 // check box captions fit their controls.
 inline void ExpectNoTextCutOff(const TWinControl& root) {
@@ -80,10 +136,15 @@ inline void ExpectNoTextCutOff(const TWinControl& root) {
         const TBounds b = control->Bounds();
         RECT parent;
         GetClientRect(control->Parent()->Handle(), &parent);
-        if (dynamic_cast<TLabel*>(control)) {
+        if (auto* label = dynamic_cast<TLabel*>(control)) {
             const SIZE text = TextSize(control, 0);
             EXPECT_LE(text.cx, b.width) << name;
             EXPECT_LE(text.cy, b.height) << name;
+            // Nor does any of its ink end past the label. (Ink a pixel before a line's start,
+            // as some of Wine's fonts draw a glyph, is left: taking it in would move every
+            // line of the label by that pixel.)
+            const TInkBeside beside = InkColumnsBeside(label);
+            EXPECT_EQ(beside.after, 0) << beside << ": " << name;
             // What the text draws lies inside the label's parent, which clips it.
             const SIZE ink = TextSize(control, 0, WithoutTrailingSpaces(control->Caption()));
             EXPECT_GE(b.left, 0) << name;

@@ -155,6 +155,7 @@ class WizardLanguageAtDpi : public TAtDpiTest {
 protected:
     DialogRecorder dialogs_;
 };
+class WizardLanguageMovedAtDpi : public WizardLanguageAtDpi {};
 
 } // namespace
 
@@ -206,6 +207,52 @@ TEST_F(WizardLanguageAtDpi, EveryPageOfEveryLanguage) {
         ExpectPageFits(*form, PageFinished, tag);
         form->Close();
     }
+    ASSERT_TRUE(ChooseRunLanguage(module, "en"));
+}
+
+// Moved to a monitor of another DPI while a page shows, the window wraps the page's texts
+// again for the new DPI: as the page shown there reads, and within the labels. One move,
+// from 100 % to 150 %, shows it (a minute for all languages, in a process of its own).
+TEST(WizardLanguages, AMoveToAnotherDpiWrapsThePageAgain) {
+    EXPECT_EQ(RunTestsAtDpi(96, "WizardLanguageMovedAtDpi.*"), std::optional<DWORD>(0));
+}
+
+TEST_F(WizardLanguageMovedAtDpi, EveryPageOfEveryLanguage) {
+    const HMODULE module = WizardResourceModule();
+    const int other = 144;
+    int rewrapped = 0;
+    for (const std::string& tag : WizardLanguages(module)) {
+        SCOPED_TRACE(tag);
+        ASSERT_TRUE(ChooseRunLanguage(module, tag));
+        auto form = OpenWizard();
+        form->TreeScanner->Continue = false;
+        form->AddDestination(u"C:\\Program Files (x86)\\MetaTrader 4\\", TPlatform::MT4);
+        TLabel* labels[] = {form->Label_Title, form->Label_Text1, form->Label_Text2};
+        for (int page = PagePreparing; page <= PageFinished; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            form->SetWizardPage(page);
+            form->ShowPage(page);
+            std::array<Text, 3> before;
+            for (size_t i = 0; i < 3; ++i)
+                before[i] = labels[i]->Caption();
+            SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(other, other), 0);
+            ASSERT_EQ(form->Dpi(), other);
+            std::array<Text, 3> moved;
+            for (size_t i = 0; i < 3; ++i)
+                moved[i] = labels[i]->Caption();
+            ExpectPageFits(*form, page, tag);
+            form->ShowPage(page);
+            for (size_t i = 0; i < 3; ++i) {
+                EXPECT_EQ(ToUtf8(moved[i]), ToUtf8(labels[i]->Caption()));
+                rewrapped += moved[i] != before[i];
+            }
+            SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi_, dpi_), 0);
+        }
+        form->Close();
+    }
+    // Some lines do break elsewhere at the other DPI, or the test would show nothing.
+    std::printf("from %d to %d DPI: %d page texts wrapped otherwise\n", dpi_, other, rewrapped);
+    EXPECT_GT(rewrapped, 0);
     ASSERT_TRUE(ChooseRunLanguage(module, "en"));
 }
 
