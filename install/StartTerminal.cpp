@@ -1,4 +1,5 @@
 #include "StartTerminal.h"
+#include "base/Catalogue.h"
 #include "base/Exception.h"
 #include "base/WinSystem.h"
 
@@ -124,9 +125,12 @@ void StartUnixProgram(const Text& program, const Text& commandLine, const Text& 
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(W(program), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : W(folder), &startup, &process))
-        throw Exception(FormatText(u"Cannot start \"%s\". %s",
-                                   {commandLine, SystemErrorMessage(GetLastError())}));
+                        folder.empty() ? nullptr : W(folder), &startup, &process)) {
+        const DWORD error = GetLastError();
+        throw Exception(
+            FillPlaceholders(Tx(TTextId::CannotStartProgram), {{u"Program", commandLine}}) + u" " +
+            SystemErrorMessage(error));
+    }
     // Wine answers a Unix program with null handles; a Windows one gives real ones.
     if (process.hThread)
         CloseHandle(process.hThread);
