@@ -39,6 +39,22 @@ UINT ReadingOrder(HWND control) {
     return (GetWindowLongPtrW(control, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) ? DT_RTLREADING : 0;
 }
 
+// A DIB section of 32-bit pixels (blue, green, red, unused), rows from the top; bits is set
+// to its pixels.
+HBITMAP CreatePixelBitmap(HDC dc, int width, int height, void*& bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        ThrowLastError();
+    return bitmap;
+}
+
 // How far along its lines the text's ink reaches, in the DC's logical pixels, drawn in the
 // font as DrawText draws it in the rectangle of its extent (its DT_CALCRECT size) but
 // unclipped. The ink can end past the extent: a glyph may reach beyond its advance, and
@@ -48,17 +64,8 @@ int InkReach(HDC dc, HFONT font, const Text& text, UINT format, const RECT& exte
     const int width = extent.right - extent.left + height; // room for any overhang
     if (extent.right <= extent.left || height <= 0)
         return 0;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap)
-        ThrowLastError();
+    HBITMAP bitmap = CreatePixelBitmap(dc, width, height, bits);
     HDC memory = CreateCompatibleDC(dc);
     HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
     // Mirrored as the label is, once the bitmap (whose width the mirroring takes) is in.
@@ -863,17 +870,8 @@ HBITMAP TImage::BitmapOfSize(SIZE size) const {
 }
 
 void TImage::SetPicture(int width, int height, const std::function<void(uint8_t* bits)>& fill) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap)
-        ThrowLastError();
+    HBITMAP bitmap = CreatePixelBitmap(nullptr, width, height, bits);
     try {
         fill(static_cast<uint8_t*>(bits));
     } catch (...) {
