@@ -65,17 +65,22 @@ Text DecodeCatalogueText(std::string_view escaped) {
     return out;
 }
 
+std::string_view TakeLine(std::string_view& rest) {
+    const size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
 TLanguageFile ParseLanguageFile(std::span<const uint8_t> bytes) {
     std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (all.starts_with("\xEF\xBB\xBF"))
         all.remove_prefix(3);
     TLanguageFile file;
     while (!all.empty()) {
-        const size_t end = all.find('\n');
-        std::string_view line = all.substr(0, end);
-        all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
+        const std::string_view line = TakeLine(all);
         if (line.empty() || line.front() == '#')
             continue;
         const size_t equals = line.find('=');
@@ -100,17 +105,11 @@ TLanguageFile ParseLanguageFile(std::span<const uint8_t> bytes) {
 std::optional<TLanguageFile> FindStoredLanguage(std::span<const uint8_t> bytes,
                                                 std::string_view tag) {
     std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const auto nextLine = [&] {
-        const size_t end = all.find('\n');
-        const std::string_view line = all.substr(0, end);
-        all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
-        return line;
-    };
     while (!all.empty()) {
-        const bool wanted = SameTag(nextLine(), tag);
+        const bool wanted = SameTag(TakeLine(all), tag);
         TLanguageFile file;
         for (size_t i = 0; i < kTextCount && !all.empty(); ++i) {
-            const std::string_view line = nextLine();
+            const std::string_view line = TakeLine(all);
             if (wanted && !line.empty())
                 file.Texts.emplace_back(static_cast<TTextId>(i), line);
         }

@@ -42,6 +42,10 @@ std::string_view EnglishSource(TTextId id);
 // backslash before anything else stays as it is.
 Text DecodeCatalogueText(std::string_view escaped);
 
+// The first line of rest, up to its LF (a CR before the LF dropped), taken off rest with
+// its LF.
+std::string_view TakeLine(std::string_view& rest);
+
 // One language file read: its texts by id (as written, still escaped) and the names it
 // holds that the catalogue does not know, in file order.
 struct TLanguageFile {

@@ -80,15 +80,20 @@ std::optional<int32_t> ParseInt32(TextView text) {
     return static_cast<int32_t>(negative ? 0u - bits : bits);
 }
 
+std::optional<Text> IniSectionName(TextView line) {
+    if (line.empty() || line.front() != u'[' || line.back() != u']')
+        return std::nullopt;
+    return TrimControl(line.substr(1, line.size() - 2));
+}
+
 IniModel::IniModel(const std::vector<Text>& lines) {
     Section* current = nullptr;
     for (const Text& raw : lines) {
         const Text line = TrimControl(raw);
         if (line.empty() || line[0] == u';')
             continue;
-        if (line[0] == u'[' && line.back() == u']') {
-            sections_.push_back(
-                {UpperCase(TrimControl(TextView(line).substr(1, line.size() - 2))), {}});
+        if (const std::optional<Text> name = IniSectionName(line)) {
+            sections_.push_back({UpperCase(*name), {}});
             current = &sections_.back();
             continue;
         }

@@ -38,5 +38,9 @@ private:
     std::vector<Section> sections_;
 };
 
+// The name of a "[section]" line (a trimmed line, as the model reads it), trimmed within its
+// brackets; nothing for any other line.
+std::optional<Text> IniSectionName(TextView line);
+
 // Removes every character up to U+0020 from both ends.
 Text TrimControl(TextView text);

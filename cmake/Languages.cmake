@@ -57,7 +57,7 @@ add_custom_command(OUTPUT ${out}
     COMMAND gzip -9n -f ${ORV_LANGUAGE_DIR}/languages.values
     COMMAND ${CMAKE_COMMAND} -E rename ${ORV_LANGUAGE_DIR}/languages.values.gz ${out}
     DEPENDS ${orv_depends} ${CMAKE_SOURCE_DIR}/resources/lang/en.txt
-            ${CMAKE_SOURCE_DIR}/cmake/LanguageValues.cmake
+            ${CMAKE_SOURCE_DIR}/cmake/LanguageValues.cmake ${CMAKE_SOURCE_DIR}/cmake/LanguageFile.cmake
     COMMENT "Deflating the wizard's languages"
     VERBATIM)
 file(CONFIGURE OUTPUT ${ORV_LANGUAGE_DIR}/languages.txt CONTENT "${orv_list}")

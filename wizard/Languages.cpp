@@ -32,11 +32,7 @@ std::vector<std::string> WizardLanguages(HMODULE module) {
     const std::span<const uint8_t> bytes = ResourceBytes(module, u"LANGUAGES");
     std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     while (!all.empty()) {
-        const size_t end = all.find('\n');
-        std::string_view line = all.substr(0, end);
-        all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
+        const std::string_view line = TakeLine(all);
         if (!line.empty() && !SameTag(line, "en"))
             tags.emplace_back(line);
     }

@@ -176,8 +176,8 @@ TEST_F(WizardLanguageAtDpi, EveryPageOfEveryLanguage) {
         EXPECT_EQ(Catalogue().Tag(), tag);
         // No character of the language's texts is drawn as a box, in the window's font and
         // the title's.
-        for (const TFontSpec& spec : {Layout::WindowFont(), Layout::TitleFont()}) {
-            EXPECT_EQ(ToUtf8(DrawnAsBoxes(FontHandle(spec), AllTexts())), "")
+        for (const TFontSpec& font : {Layout::WindowFont(), Layout::TitleFont()}) {
+            EXPECT_EQ(ToUtf8(DrawnAsBoxes(FontHandle(font), AllTexts())), "")
                 << ToUtf8(WizardFontFace());
         }
         if (dpi_ == 96)

@@ -705,9 +705,8 @@ std::vector<TDiagnostic> AppInfoFindings(const Text& file, std::span<const uint8
         const Text line = TrimControl(lines[i]);
         if (line.empty() || line[0] == u';')
             continue;
-        if (line[0] == u'[' && line.back() == u']') {
-            sections.push_back(
-                {n, UpperCase(TrimControl(TextView(line).substr(1, line.size() - 2))), {}});
+        if (const std::optional<Text> name = IniSectionName(line)) {
+            sections.push_back({n, UpperCase(*name), {}});
             continue;
         }
         if (sections.empty())
@@ -828,8 +827,8 @@ std::vector<TDiagnostic> CheckAppInfoLanguages(const Text& file, std::span<const
         const Text line = TrimControl(lines[i]);
         if (line.empty() || line[0] == u';')
             continue;
-        if (line[0] == u'[' && line.back() == u']') {
-            const Text name = TrimControl(TextView(line).substr(1, line.size() - 2));
+        if (const std::optional<Text> section = IniSectionName(line)) {
+            const Text& name = *section;
             const size_t dot = name.find(u'.');
             textsOf.clear();
             if (dot == Text::npos)
